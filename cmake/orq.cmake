@@ -73,6 +73,11 @@ function(orq_deliverable name)
   target_link_libraries(${name}_objs PUBLIC ${D_LIBS} PRIVATE orq_warnings)
   add_library(${name} SHARED)
   target_link_libraries(${name} PUBLIC ${name}_objs PRIVATE orq_warnings)
-  target_link_options(${name} PRIVATE "-Wl,--version-script=${D_MAP}" "-Wl,--no-undefined")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${D_MAP}")
+  # Every symbol resolved at link time; clang's sanitizer runtimes are only
+  # linked into programs, so sanitized libraries are left open.
+  if(NOT ORQ_SANITIZE AND NOT ORQ_FUZZ)
+    target_link_options(${name} PRIVATE "-Wl,--no-undefined")
+  endif()
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${D_MAP})
 endfunction()

@@ -79,6 +79,7 @@ class BddCacheTest : public CfgTest {
     return Config(PDDGetConfig(printer, dm.get(), dm.bytes.data() + dmf::kCfgFlags));
   }
 
+ public:
   std::u16string pdd_, cache_;
 };
 
@@ -423,7 +424,9 @@ TEST(MakeCfgBinaryName, ReplacesTheLastThreeCharacters) {
   for (const Case& k : cases) {
     BOOL ok = MakeCfgBinaryName(k.path, out, k.capacity, k.type);
     EXPECT_EQ(ok != FALSE, k.expected != nullptr) << cfgtest::Utf8(k.path);
-    if (ok && k.expected) EXPECT_EQ(std::u16string(out), std::u16string(k.expected));
+    if (ok && k.expected) {
+      EXPECT_EQ(std::u16string(out), std::u16string(k.expected));
+    }
   }
 }
 

@@ -77,7 +77,9 @@ TEST_F(CfgAccessTest, ModelNamesLongerThanTheDevmodeFieldStillMatch) {
     ++n;
     EXPECT_EQ(GetModelName(dm.get()), k.copied);
     EXPECT_EQ(std::memcmp(dm.bytes.data() + dmf::kModelName, name.data(), static_cast<size_t>(k.copied)), 0);
-    if (k.copied < 64) EXPECT_EQ(dm.bytes[dmf::kModelName + k.copied], 0);
+    if (k.copied < 64) {
+      EXPECT_EQ(dm.bytes[dmf::kModelName + k.copied], 0);
+    }
     EXPECT_TRUE(ValidCfgModel(dm.get()));
     // Retrieving again keeps the configuration instead of reloading it.
     HGLOBAL before = CfgCurrentHandle();
@@ -124,7 +126,9 @@ TEST(GetStringRule, CopiesCountsAndCuts) {
   for (const Case& k : cases) {
     std::fill(std::begin(buf), std::end(buf), u'#');
     EXPECT_EQ(GetString(k.text, k.with_buffer ? buf : nullptr, k.capacity), k.answer);
-    if (k.written) EXPECT_EQ(std::u16string(buf), std::u16string(k.written));
+    if (k.written) {
+      EXPECT_EQ(std::u16string(buf), std::u16string(k.written));
+    }
   }
   // The ANSI form: an empty text is a text of one character.
   EXPECT_EQ(GetStringA2W("", nullptr, 0), 1);

@@ -5,13 +5,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
-
-// Printer data, INI and library-loading services of this library.
-// (Declared here until their header lands.)
-int DRVLIB_GetWindowsVersion();
-LPBYTE DRVLIB_GetPrinterData(HANDLE printer, LPCWSTR value_name, LPDWORD type, LPDWORD size);
-DWORD DRVLIB_SetPrinterData(HANDLE printer, LPCWSTR value_name, DWORD type, LPBYTE data, DWORD size);
-BOOL GetPrinterDriverDataFile(HANDLE printer, LPWSTR path);
+#include "settings/drvlib.h"
 
 namespace cfgsvc {
 
@@ -37,16 +31,12 @@ bool ReadPrinterData(HANDLE printer, const WCHAR* name, std::vector<BYTE>& bytes
   if (!data) return false;
   bytes.assign(data, data + size);
   if (type) *type = t;
-  HGLOBAL h = GlobalHandle(data);
-  if (h) {
-    GlobalUnlock(h);
-    GlobalFree(h);
-  }
+  DRVLIB_FreeBlock(data);
   return true;
 }
 
 DWORD WritePrinterData(HANDLE printer, const WCHAR* name, DWORD type, const void* data, DWORD size) {
-  return DRVLIB_SetPrinterData(printer, name, type, static_cast<LPBYTE>(const_cast<void*>(data)), size);
+  return DRVLIB_SetPrinterData(printer, name, type, static_cast<const BYTE*>(data), size);
 }
 
 int64_t NowUnixSeconds() {

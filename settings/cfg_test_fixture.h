@@ -33,7 +33,7 @@ inline const char* const kRichPdd = R"(*PDD-ORB: sample
 *ColorDevice: True
 *DuplexDevice: True
 *Collate: True
-*PlugIn: "QUILL4K.DLL"
+*PlugIn: QUILL4K.DLL
 *Resolution 600dpi/600 dpi: "@PJL SET RESOLUTION=600"
 *Resolution 1200x600dpi/Fine: "@PJL SET RESOLUTION=1200"
 *DefaultResolution: 600dpi

@@ -162,8 +162,8 @@ TEST_F(BddCacheTest, PrinterDataHoldsTheImageBeforeTheFixups) {
   EXPECT_EQ(type, REG_BINARY);
   const char* why = nullptr;
   ASSERT_TRUE(BddValidateImage(data.data(), data.size(), BddImageKind::kPrinterData, true, &why)) << why;
-  EXPECT_EQ(DescAt(data, kSectPaperId).dwFixup, kFixupPaperIds);
-  EXPECT_EQ(DescAt(data, kSectPaperText).dwFixup, kFixupWidenText);
+  EXPECT_EQ(+DescAt(data, kSectPaperId).dwFixup, kFixupPaperIds);
+  EXPECT_EQ(+DescAt(data, kSectPaperText).dwFixup, kFixupWidenText);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + DataOffset(data, kSectPaperText))),
             "A4 210 x 297 mm");  // still ANSI
   std::vector<BYTE> stamp = PrinterData(p, u"BDD_Time", &type);
@@ -175,7 +175,7 @@ TEST_F(BddCacheTest, PrinterDataHoldsTheImageBeforeTheFixups) {
   EXPECT_LE(static_cast<int64_t>(t), NowUnix());
 
   // The loaded configuration has had its fix-ups.
-  EXPECT_EQ(first.sect(kSectPaperText).dwFixup, kFixupNone);
+  EXPECT_EQ(+first.sect(kSectPaperText).dwFixup, kFixupNone);
   EXPECT_EQ(first.text(kSectPaperText, 0), "A4 210 x 297 mm");
   EXPECT_EQ(first.word(kSectPaperId, 0), 9);
 
@@ -371,7 +371,7 @@ TEST_F(BddCacheTest, PaperIdsHoldFromTheFirstLoadOn) {
 
     Devmode dm = MakeDevmode(p);
     Config first(PDDGetConfig(p, dm.get(), dm.bytes.data() + dmf::kCfgFlags));
-    ASSERT_EQ(first.sect(kSectPaperId).dwCount, 6u);
+    ASSERT_EQ(+first.sect(kSectPaperId).dwCount, 6u);
     // Only "Odd Size" needed a form (added once, at the very first load): a
     // printer form right after the built-in ones, sizes in micrometres.
     DWORD forms_after = 0;
@@ -401,7 +401,7 @@ TEST_F(BddCacheTest, SettledZeroPaperIdsAreNotCached) {
   Config c = Compile(cfgtest::kRichPdd);
   ASSERT_TRUE(c);
   c.FixUp(0);
-  ASSERT_EQ(c.sect(kSectPaperId).dwFixup, kFixupNone);
+  ASSERT_EQ(+c.sect(kSectPaperId).dwFixup, kFixupNone);
   ASSERT_EQ(c.word(kSectPaperId, 0), 0);
   EXPECT_FALSE(WriteCfgBinary(c.handle(), u"C:\\drivers\\zero.bdd"));
   EXPECT_TRUE(ReadStoreFile(u"C:\\drivers\\zero.bdd").empty());

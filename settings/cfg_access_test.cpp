@@ -177,7 +177,7 @@ TEST_F(CfgAccessTest, LookupsByIndexAndById) {
   EXPECT_EQ(SECTINFO_GetStringA2W(d, buf, 64, 1, kSectModel, nullptr), 0);
   BDDPAIR dpi{};
   EXPECT_TRUE(DDI_GetCfgSectDataByIndex(d, kSectResDpi, 1, &dpi, 8));
-  EXPECT_EQ(dpi.x, 1200);
+  EXPECT_EQ(+dpi.x, 1200);
   EXPECT_FALSE(DDI_GetCfgSectDataByIndex(d, kSectResDpi, 1, buf, 9));  // more than an item
   EXPECT_FALSE(DDI_GetCfgSectDataByIndex(d, kSectResDpi, 2, &dpi, 8));
   EXPECT_FALSE(DDI_GetCfgSectDataByIndex(d, 53, 0, &dpi, 8));

@@ -25,92 +25,92 @@ TEST_F(PddCompileTest, RichDescriptionSectionsAndItems) {
   Config c = Compile(cfgtest::kRichPdd);
   ASSERT_TRUE(c);
   BDD h = c.header();
-  EXPECT_EQ(h.wVersion, 36);
-  EXPECT_EQ(h.hContext, 0u);
-  EXPECT_EQ(h.dwLanguage, 4u);
+  EXPECT_EQ(+h.wVersion, 36);
+  EXPECT_EQ(+h.hContext, 0u);
+  EXPECT_EQ(+h.dwLanguage, 4u);
 
   // Papers: display texts "A4 210 x 297 mm" (15 characters, the longest),
   // "Letter", "Odd Size"; slots of (15 + 1) x 2 bytes, ANSI until widened.
   SECTINFO s0 = c.sect(kSectPaperText);
-  EXPECT_EQ(s0.dwCount, 3u);
-  EXPECT_EQ(s0.dwItemSize, 32u);
-  EXPECT_EQ(s0.dwTotal, 96u);
-  EXPECT_EQ(s0.dwDefault, 1u);  // DefaultPageSize: Letter
-  EXPECT_EQ(s0.dwFixup, kFixupWidenText);
+  EXPECT_EQ(+s0.dwCount, 3u);
+  EXPECT_EQ(+s0.dwItemSize, 32u);
+  EXPECT_EQ(+s0.dwTotal, 96u);
+  EXPECT_EQ(+s0.dwDefault, 1u);  // DefaultPageSize: Letter
+  EXPECT_EQ(+s0.dwFixup, kFixupWidenText);
   EXPECT_EQ(c.text(kSectPaperText, 0), "A4 210 x 297 mm");
   EXPECT_EQ(c.text(kSectPaperText, 1), "Letter");
   EXPECT_EQ(c.text(kSectPaperName, 2), "Odd");
-  EXPECT_EQ(c.sect(kSectPaperName).dwItemSize, 14u);  // "Letter"
+  EXPECT_EQ(+c.sect(kSectPaperName).dwItemSize, 14u);  // "Letter"
   SECTINFO s2 = c.sect(kSectPaperGeom);
-  EXPECT_EQ(s2.dwItemSize, 88u);
-  EXPECT_EQ(s2.dwTotal, 264u);
-  EXPECT_EQ(s2.dwDefault, 1u);
+  EXPECT_EQ(+s2.dwItemSize, 88u);
+  EXPECT_EQ(+s2.dwTotal, 264u);
+  EXPECT_EQ(+s2.dwDefault, 1u);
   SECTINFO s4 = c.sect(kSectPaperId);
-  EXPECT_EQ(s4.dwItemSize, 2u);
-  EXPECT_EQ(s4.dwFixup, kFixupPaperIds);
-  EXPECT_EQ(s4.dwDefault, 0u);
+  EXPECT_EQ(+s4.dwItemSize, 2u);
+  EXPECT_EQ(+s4.dwFixup, kFixupPaperIds);
+  EXPECT_EQ(+s4.dwDefault, 0u);
 
   // Geometry: 1/72 inch x 10, truncated; areas as left, top, width, height.
   BDDPAPER a4 = c.paper(0), letter = c.paper(1), letter_land = c.paper(3 + 1);
-  EXPECT_EQ(a4.lWidth, 5953);
-  EXPECT_EQ(a4.lHeight, 8419);
-  EXPECT_EQ(a4.alArea[0], 120);
-  EXPECT_EQ(a4.alArea[2], 5833 - 120);
-  EXPECT_EQ(a4.alArea2[0], 0);  // four numbers: the second area is the paper
-  EXPECT_EQ(a4.alArea2[2], 5953);
-  EXPECT_EQ(a4.alArea2[3], 8419);
-  EXPECT_EQ(letter.alArea2[0], 10);  // eight numbers: the last four
-  EXPECT_EQ(letter.alArea2[1], 20);
-  EXPECT_EQ(letter.alArea2[2], 6110 - 10);
-  EXPECT_EQ(letter.alArea2[3], 7910 - 20);
-  EXPECT_EQ(letter_land.lWidth, 6120);  // landscape records carry the same size
+  EXPECT_EQ(+a4.lWidth, 5953);
+  EXPECT_EQ(+a4.lHeight, 8419);
+  EXPECT_EQ(+a4.alArea[0], 120);
+  EXPECT_EQ(+a4.alArea[2], 5833 - 120);
+  EXPECT_EQ(+a4.alArea2[0], 0);  // four numbers: the second area is the paper
+  EXPECT_EQ(+a4.alArea2[2], 5953);
+  EXPECT_EQ(+a4.alArea2[3], 8419);
+  EXPECT_EQ(+letter.alArea2[0], 10);  // eight numbers: the last four
+  EXPECT_EQ(+letter.alArea2[1], 20);
+  EXPECT_EQ(+letter.alArea2[2], 6110 - 10);
+  EXPECT_EQ(+letter.alArea2[3], 7910 - 20);
+  EXPECT_EQ(+letter_land.lWidth, 6120);  // landscape records carry the same size
 
   // Trays: "Auto" and "LOWER" have Windows bin codes, "Bypass" none.
-  EXPECT_EQ(c.sect(kSectTrayId).dwCount, 3u);
+  EXPECT_EQ(+c.sect(kSectTrayId).dwCount, 3u);
   EXPECT_EQ(c.word(kSectTrayId, 0), 7);
   EXPECT_EQ(c.word(kSectTrayId, 1), 2);
   EXPECT_EQ(c.word(kSectTrayId, 2), 256);
-  EXPECT_EQ(c.sect(kSectTrayText).dwDefault, 1u);
+  EXPECT_EQ(+c.sect(kSectTrayText).dwDefault, 1u);
 
   // Resolutions: dots per inch read from the option names.
-  EXPECT_EQ(c.pair(kSectResDpi, 0).x, 600);
-  EXPECT_EQ(c.pair(kSectResDpi, 1).x, 1200);
-  EXPECT_EQ(c.pair(kSectResDpi, 1).y, 600);
+  EXPECT_EQ(+c.pair(kSectResDpi, 0).x, 600);
+  EXPECT_EQ(+c.pair(kSectResDpi, 1).x, 1200);
+  EXPECT_EQ(+c.pair(kSectResDpi, 1).y, 600);
   EXPECT_EQ(c.text(kSectResText, 1), "Fine");
 
   // Single texts: ANSI sections hold the text and its terminator.
-  EXPECT_EQ(c.sect(kSectModel).dwItemSize, 11u);  // "Quill 4000" + 1
-  EXPECT_EQ(c.sect(kSectModel).dwFixup, kFixupNone);
+  EXPECT_EQ(+c.sect(kSectModel).dwItemSize, 11u);  // "Quill 4000" + 1
+  EXPECT_EQ(+c.sect(kSectModel).dwFixup, kFixupNone);
   EXPECT_EQ(c.text(kSectModel, 0), "Quill 4000");
   EXPECT_EQ(c.text(kSectPlugIn, 0), "QUILL4K.DLL");
-  EXPECT_EQ(c.sect(kSectPlugIn).dwItemSize, 24u);
-  EXPECT_EQ(c.sect(kSectRenderer).dwTotal, 0u);  // no VRXRenderer: no block
-  EXPECT_EQ(c.sect(kSectRenderer).hData, 0u);
+  EXPECT_EQ(+c.sect(kSectPlugIn).dwItemSize, 24u);
+  EXPECT_EQ(+c.sect(kSectRenderer).dwTotal, 0u);  // no VRXRenderer: no block
+  EXPECT_EQ(+c.sect(kSectRenderer).hData, 0u);
 
   // Output bins: flags from PageStackOrder and StapleDirection.
   EXPECT_EQ(c.word(kSectBinFlags, 0), 2);
   EXPECT_EQ(c.word(kSectBinFlags, 1), 1);
-  EXPECT_EQ(c.sect(kSectBinText).dwDefault, 1u);
+  EXPECT_EQ(+c.sect(kSectBinText).dwDefault, 1u);
 
   // Font mappings: an illegal name keeps its entry with id 0.
   EXPECT_EQ(c.word(kSectFontMapId, 0), 1);
   EXPECT_EQ(c.word(kSectFontMapId, 1), 0);
   // Download methods: the default names the second method.
   EXPECT_EQ(c.word(kSectDlId, 1), 1);
-  for (int s : {kSectDlText, kSectDlName, kSectDlId}) EXPECT_EQ(c.sect(s).dwDefault, 1u) << s;
+  for (int s : {kSectDlText, kSectDlName, kSectDlId}) EXPECT_EQ(+c.sect(s).dwDefault, 1u) << s;
 
   // Driver halftones ORB_Fine, a custom one and MS_None: ids 0, 257, 2.
   EXPECT_EQ(c.word(kSectDrvHtId, 0), 0);
   EXPECT_EQ(c.word(kSectDrvHtId, 1), 257);
   EXPECT_EQ(c.word(kSectDrvHtId, 2), 2);
-  EXPECT_EQ(c.sect(kSectDrvHtId).dwDefault, 2u);
+  EXPECT_EQ(+c.sect(kSectDrvHtId).dwDefault, 2u);
   std::vector<BYTE> desc = c.data(kSectHtMatrix);
   ASSERT_EQ(desc.size(), 48u);
   BDDHTMATRIX m;
   std::memcpy(&m, desc.data() + 16, sizeof m);
-  EXPECT_EQ(m.dwSecond, 3u);
-  EXPECT_EQ(m.dwFirst, 2u);
-  EXPECT_EQ(m.dwOffset, 0u);
+  EXPECT_EQ(+m.dwSecond, 3u);
+  EXPECT_EQ(+m.dwFirst, 2u);
+  EXPECT_EQ(+m.dwOffset, 0u);
   EXPECT_EQ(c.data(kSectHtBytes), (std::vector<BYTE>{1, 2, 3, 4, 5, 6}));
 
   // Colour maps keep names below display texts; the gray map is marked.
@@ -124,12 +124,12 @@ TEST_F(PddCompileTest, RichDescriptionSectionsAndItems) {
   EXPECT_EQ(c.text(kSectEnvName, 1), "WMarkThreshhold");
   EXPECT_EQ(c.text(kSectEnvValue, 1), "250");
   EXPECT_EQ(c.text(kSectInsKey, 0), "ORBPAGESET Insertion = ");
-  EXPECT_GE(c.sect(kSectInsCodes).dwCount, 18u);
+  EXPECT_GE(+c.sect(kSectInsCodes).dwCount, 18u);
 
   // No page-pixel lines: section 40 stays empty; no custom paper.
-  EXPECT_EQ(c.sect(kSectPagePixels).dwTotal, 0u);
-  EXPECT_EQ(h.lCustPaperIndex, -1);
-  EXPECT_EQ(h.lCustAliasIndex, -1);
+  EXPECT_EQ(+c.sect(kSectPagePixels).dwTotal, 0u);
+  EXPECT_EQ(+h.lCustPaperIndex, -1);
+  EXPECT_EQ(+h.lCustAliasIndex, -1);
 
   // The stored image of a compile passes its own reader's checks.
   std::vector<BYTE> image = c.image();
@@ -171,7 +171,7 @@ TEST_F(PddCompileTest, CapabilityFlags) {
   for (const Case& k : cases) {
     Config c = Compile(Minimal(k.line));
     ASSERT_TRUE(c) << k.line;
-    EXPECT_EQ(c.header().dwCaps, (kDefaults | k.set) & ~k.cleared) << k.line;
+    EXPECT_EQ(+c.header().dwCaps, (kDefaults | k.set) & ~k.cleared) << k.line;
   }
 }
 
@@ -186,12 +186,12 @@ TEST_F(PddCompileTest, EmptyListsFailButHeaderIsFilled) {
     HGLOBAL h = DDIStartup(nullptr);
     auto* p = static_cast<BDD*>(GlobalLock(h));
     EXPECT_FALSE(DDIReadPDDFile(0, h, p, path.c_str())) << text;
-    EXPECT_EQ(p->wVersion, 36) << text;
-    EXPECT_EQ(p->dwThroughput, 6u) << text;
-    EXPECT_EQ(p->hContext, 0u);
+    EXPECT_EQ(+p->wVersion, 36) << text;
+    EXPECT_EQ(+p->dwThroughput, 6u) << text;
+    EXPECT_EQ(+p->hContext, 0u);
     for (const SECTINFO& s : p->Sect) {
-      EXPECT_EQ(s.hData, 0u);
-      EXPECT_EQ(s.dwTotal, 0u);
+      EXPECT_EQ(+s.hData, 0u);
+      EXPECT_EQ(+s.dwTotal, 0u);
     }
     GlobalUnlock(h);
     BddFree(h);
@@ -206,9 +206,9 @@ TEST_F(PddCompileTest, TraysWithoutValuesLeaveTheValueSectionEmpty) {
       "*PaperDimension A4: \"595 842\"\n*ImageableArea A4: \"10 10 585 832\"\n"
       "*InputSlot lower\n*InputSlot Side\n*InputSlot Top\n");
   ASSERT_TRUE(c);
-  EXPECT_EQ(c.sect(kSectTrayValue).dwCount, 0u);
-  EXPECT_EQ(c.sect(kSectTrayValue).hData, 0u);
-  for (int s : {kSectTrayText, kSectTrayName, kSectTrayId}) EXPECT_EQ(c.sect(s).dwCount, 3u) << s;
+  EXPECT_EQ(+c.sect(kSectTrayValue).dwCount, 0u);
+  EXPECT_EQ(+c.sect(kSectTrayValue).hData, 0u);
+  for (int s : {kSectTrayText, kSectTrayName, kSectTrayId}) EXPECT_EQ(+c.sect(s).dwCount, 3u) << s;
   EXPECT_EQ(c.word(kSectTrayId, 0), 2);
   EXPECT_EQ(c.word(kSectTrayId, 1), 256);
   EXPECT_EQ(c.word(kSectTrayId, 2), 257);
@@ -224,16 +224,16 @@ TEST_F(PddCompileTest, PagePixelsPaperMajorPortraitHalfFirst) {
       "*PagePixels Q: 300dpi 31 32\n*PagePixels Q: 600dpi 41 42\n");
   ASSERT_TRUE(c);
   SECTINFO s = c.sect(kSectPagePixels);
-  EXPECT_EQ(s.dwCount, 4u);
-  EXPECT_EQ(s.dwItemSize, 8u);
-  EXPECT_EQ(s.dwTotal, 64u);
+  EXPECT_EQ(+s.dwCount, 4u);
+  EXPECT_EQ(+s.dwItemSize, 8u);
+  EXPECT_EQ(+s.dwTotal, 64u);
   // Portrait half: (P,300) (P,600) (Q,300) (Q,600); landscape half swapped.
   const LONG port[4][2] = {{11, 12}, {21, 22}, {31, 32}, {41, 42}};
   for (DWORD k = 0; k < 4; ++k) {
-    EXPECT_EQ(c.pair(kSectPagePixels, k).x, port[k][0]) << k;
-    EXPECT_EQ(c.pair(kSectPagePixels, k).y, port[k][1]) << k;
-    EXPECT_EQ(c.pair(kSectPagePixels, 4 + k).x, port[k][1]) << k;
-    EXPECT_EQ(c.pair(kSectPagePixels, 4 + k).y, port[k][0]) << k;
+    EXPECT_EQ(+c.pair(kSectPagePixels, k).x, port[k][0]) << k;
+    EXPECT_EQ(+c.pair(kSectPagePixels, k).y, port[k][1]) << k;
+    EXPECT_EQ(+c.pair(kSectPagePixels, 4 + k).x, port[k][1]) << k;
+    EXPECT_EQ(+c.pair(kSectPagePixels, 4 + k).y, port[k][0]) << k;
   }
 }
 
@@ -244,19 +244,19 @@ TEST_F(PddCompileTest, CustomPaperHeaderFields) {
       "*CustomPageMargins: 1 2 3 4 5 6 7 8\n*CustomPageAlias: Letter\n"));
   ASSERT_TRUE(c);
   BDD h = c.header();
-  EXPECT_EQ(h.lCustPaperIndex, 2);
-  EXPECT_EQ(h.lCustAliasIndex, 1);
-  EXPECT_EQ(h.lCustMinWidth, 720);
-  EXPECT_EQ(h.lCustMinHeight, 1440);
-  EXPECT_EQ(h.lCustMaxWidth, 6120);
-  EXPECT_EQ(h.lCustMaxHeight, 10080);
-  EXPECT_EQ(h.lCustDefWidth, 5000);
-  EXPECT_EQ(h.lCustDefHeight, 7000);
+  EXPECT_EQ(+h.lCustPaperIndex, 2);
+  EXPECT_EQ(+h.lCustAliasIndex, 1);
+  EXPECT_EQ(+h.lCustMinWidth, 720);
+  EXPECT_EQ(+h.lCustMinHeight, 1440);
+  EXPECT_EQ(+h.lCustMaxWidth, 6120);
+  EXPECT_EQ(+h.lCustMaxHeight, 10080);
+  EXPECT_EQ(+h.lCustDefWidth, 5000);
+  EXPECT_EQ(+h.lCustDefHeight, 7000);
   // Margins are stored first, third, second, fourth.
   const LONG m1[4] = {10, 30, 20, 40}, m2[4] = {50, 70, 60, 80};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(h.alCustMargins1[i], m1[i]) << i;
-    EXPECT_EQ(h.alCustMargins2[i], m2[i]) << i;
+    EXPECT_EQ(+h.alCustMargins1[i], m1[i]) << i;
+    EXPECT_EQ(+h.alCustMargins2[i], m2[i]) << i;
   }
 }
 

@@ -26,10 +26,10 @@ struct Capture {
   }
 };
 
-const Bytes kPalette = {0xC0, 0x02, 0xF8, 0x03,                    // ColorSpace eRGB
-                        0xC0, 0x02, 0xF8, 0x02,                    // PaletteDepth e8Bit
-                        0xC8, 0xC0, 0x06, 0, 0, 0, 255, 255, 255,  // black, white
-                        0xF8, 0x06, 0x6A};                         // PaletteData, SetColorSpace
+const Bytes kPalette = {0xC0, 0x02, 0xF8, 0x03,                       // ColorSpace eRGB
+                        0xC0, 0x02, 0xF8, 0x02,                       // PaletteDepth e8Bit
+                        0xC8, 0xC0, 0x06, 0,    0, 0, 255, 255, 255,  // black, white
+                        0xF8, 0x06, 0x6A};                            // PaletteData, SetColorSpace
 const Bytes kGray = {0xC0, 0x01, 0xF8, 0x03, 0x6A};
 const Bytes kRgb = {0xC0, 0x02, 0xF8, 0x03, 0x6A};
 

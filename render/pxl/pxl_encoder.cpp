@@ -17,8 +17,9 @@ void Reserve(PXLWRITER* ctx, unsigned n) {
   if (unsigned{ctx->bCmdFill} + n > kPxlCmdBufUsed) FlushCmdBuf(ctx);
 }
 
-void Put(PXLWRITER* ctx, BYTE b) { ctx->pCmdBuf[ctx->bCmdFill++] = b; }
-
+void Put(PXLWRITER* ctx, BYTE b) {
+  ctx->pCmdBuf[ctx->bCmdFill++] = b;
+}
 
 }  // namespace
 

@@ -48,10 +48,14 @@ TEST(PxlEncoder, FlushPointsAtTheBufferEdge) {
       {"flush of nothing", 0, [](PXLWRITER* c) { FlushCmdBuf(c); }, {0}, 0},
       // The embedded bytes of WriteBYTEArray pass through the buffer and
       // their tail waits for the next flush.
-      {"byte array 300", 0, [](PXLWRITER* c) {
+      {"byte array 300",
+       0,
+       [](PXLWRITER* c) {
          const std::vector<BYTE> data(300, 0x11);
          WriteBYTEArray(c, data.data(), 300);
-       }, {5, 255}, 45},
+       },
+       {5, 255},
+       45},
   };
   for (const FlushCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +75,7 @@ TEST(PxlEncoder, BytesLeaveInOrderAcrossFlushes) {
   WriteReal(w.ctx(), -2.0f);
   FlushCmdBuf(w.ctx());
   Bytes expected(252, 0xEE);
-  expected.insert(expected.end(), {0x04, 0x03, 0x02, 0x01,  // dword, low byte first, split by a flush
+  expected.insert(expected.end(), {0x04, 0x03, 0x02, 0x01,    // dword, low byte first, split by a flush
                                    0x00, 0x00, 0x00, 0xC0});  // -2.0 as IEEE single
   EXPECT_BYTES(expected, w.bytes());
 }
@@ -110,26 +114,29 @@ TEST(PxlEncoder, ScalarXyAndBoxAttributes) {
       {"ubyte", [](PXLWRITER* c) { PCLAddBYTEAttr(c, 0x1FF, 7); }, {0xC0, 0xFF, 0xF8, 0x07}},
       {"uint16", [](PXLWRITER* c) { PCLAddWORDAttr(c, 0x12345, 49); }, {0xC1, 0x45, 0x23, 0xF8, 49}},
       {"sint16", [](PXLWRITER* c) { PCLAddINTAttr(c, -2, 41); }, {0xC3, 0xFE, 0xFF, 0xF8, 41}},
-      {"uint32", [](PXLWRITER* c) { PCLAddDWORDAttr(c, 0x01020304, 163); },
-       {0xC2, 0x04, 0x03, 0x02, 0x01, 0xF8, 163}},
+      {"uint32", [](PXLWRITER* c) { PCLAddDWORDAttr(c, 0x01020304, 163); }, {0xC2, 0x04, 0x03, 0x02, 0x01, 0xF8, 163}},
       {"real32 1.0", [](PXLWRITER* c) { PCLAddREALAttr(c, 1.0f, 166); }, {0xC5, 0x00, 0x00, 0x80, 0x3F, 0xF8, 166}},
       {"ubyte_xy", [](PXLWRITER* c) { PCLAddXyBYTEAttr(c, 1, 258, 76); }, {0xD0, 0x01, 0x02, 0xF8, 76}},
-      {"uint16_xy", [](PXLWRITER* c) { PCLAddXyWORDAttr(c, 600, 0x10001, 137); },
+      {"uint16_xy",
+       [](PXLWRITER* c) { PCLAddXyWORDAttr(c, 600, 0x10001, 137); },
        {0xD1, 0x58, 0x02, 0x01, 0x00, 0xF8, 137}},
-      {"sint16_xy", [](PXLWRITER* c) { PCLAddXyINTAttr(c, -1, 300, 42); },
-       {0xD3, 0xFF, 0xFF, 0x2C, 0x01, 0xF8, 42}},
-      {"real32_xy", [](PXLWRITER* c) { PCLAddXyREALAttr(c, 0.5f, -2.0f, 43); },
+      {"sint16_xy", [](PXLWRITER* c) { PCLAddXyINTAttr(c, -1, 300, 42); }, {0xD3, 0xFF, 0xFF, 0x2C, 0x01, 0xF8, 42}},
+      {"real32_xy",
+       [](PXLWRITER* c) { PCLAddXyREALAttr(c, 0.5f, -2.0f, 43); },
        {0xD5, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0xF8, 43}},
-      {"ubyte_box", [](PXLWRITER* c) { PCLAddBoxBYTEAttr(c, 1, 2, 3, 4, 66); },
+      {"ubyte_box",
+       [](PXLWRITER* c) { PCLAddBoxBYTEAttr(c, 1, 2, 3, 4, 66); },
        {0xE0, 0x01, 0x02, 0x03, 0x04, 0xF8, 66}},
-      {"sint16_box", [](PXLWRITER* c) { PCLAddBoxINTAttr(c, -1, 0, 300, 2, 66); },
+      {"sint16_box",
+       [](PXLWRITER* c) { PCLAddBoxINTAttr(c, -1, 0, 300, 2, 66); },
        {0xE3, 0xFF, 0xFF, 0x00, 0x00, 0x2C, 0x01, 0x02, 0x00, 0xF8, 66}},
       {"attribute id", [](PXLWRITER* c) { WriteAttrID(c, 171); }, {0xF8, 171}},
       // Embedded-data headers: the short form below 256, length 0 included.
       {"embed 0", [](PXLWRITER* c) { WriteEmbedHeader(c, 0); }, {0xFB, 0x00}},
       {"embed 255", [](PXLWRITER* c) { WriteEmbedHeader(c, 255); }, {0xFB, 0xFF}},
       {"embed 256", [](PXLWRITER* c) { WriteEmbedHeader(c, 256); }, {0xFA, 0x00, 0x01, 0x00, 0x00}},
-      {"embedded array", [](PXLWRITER* c) { WriteBYTEArray(c, reinterpret_cast<const BYTE*>("ab"), 2); },
+      {"embedded array",
+       [](PXLWRITER* c) { WriteBYTEArray(c, reinterpret_cast<const BYTE*>("ab"), 2); },
        {0xFB, 0x02, 'a', 'b'}},
   };
   for (const BytesCase& c : cases) ExpectBytes(c);
@@ -145,14 +152,15 @@ TEST(PxlEncoder, ArrayLengthAndElementTypes) {
       {"empty bytes", [](PXLWRITER* c) { PCLAddBYTEArrayAttr(c, nullptr, 0); }, {0xC8, 0xC0, 0x00}},
       // All elements below 256 shrink to ubyte_array.
       {"words 3,255", [&](PXLWRITER* c) { PCLAddWORDArrayAttr(c, small, 2); }, {0xC8, 0xC0, 0x02, 0x03, 0xFF}},
-      {"words 3,256", [&](PXLWRITER* c) { PCLAddWORDArrayAttr(c, wide, 2); },
+      {"words 3,256",
+       [&](PXLWRITER* c) { PCLAddWORDArrayAttr(c, wide, 2); },
        {0xC9, 0xC0, 0x02, 0x03, 0x00, 0x00, 0x01}},
       // Signed elements shrink only when all lie in 0..255.
-      {"ints -1,5", [&](PXLWRITER* c) { PCLAddINTArrayAttr(c, negative, 2); },
+      {"ints -1,5",
+       [&](PXLWRITER* c) { PCLAddINTArrayAttr(c, negative, 2); },
        {0xCB, 0xC0, 0x02, 0xFF, 0xFF, 0x05, 0x00}},
       {"ints 0,255", [&](PXLWRITER* c) { PCLAddINTArrayAttr(c, bytes, 2); }, {0xC8, 0xC0, 0x02, 0x00, 0xFF}},
-      {"ints 0,256", [&](PXLWRITER* c) { PCLAddINTArrayAttr(c, over, 2); },
-       {0xCB, 0xC0, 0x02, 0x00, 0x00, 0x00, 0x01}},
+      {"ints 0,256", [&](PXLWRITER* c) { PCLAddINTArrayAttr(c, over, 2); }, {0xCB, 0xC0, 0x02, 0x00, 0x00, 0x00, 0x01}},
   };
   for (const BytesCase& c : cases) ExpectBytes(c);
 }
@@ -201,7 +209,7 @@ TEST(PxlEncoder, FontNamesAreSixteenCharactersAndStayInTheirField) {
       {"ABC", 12, "ABC1200000000000"},
       {"", 7, "7000000000000000"},
       {nullptr, 7, "7000000000000000"},
-      {"ABCDEFGHIJKLMN", 12, "ABCDEFGHIJKLMN12"},    // exactly 16
+      {"ABCDEFGHIJKLMN", 12, "ABCDEFGHIJKLMN12"},       // exactly 16
       {"ABCDEFGHIJKLMNOPQRS", 12, "ABCDEFGHIJKLMN12"},  // too long: the base gives way to the number
       {"Arial Unicode MS Bold", -2147483647 - 1, "Arial-2147483648"},
   };

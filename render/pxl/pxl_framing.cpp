@@ -34,11 +34,17 @@ int SendScratch(PXLWRITER* ctx, int n) {
 
 }  // namespace
 
-BOOL PCL6_WriteStartJob(PXLWRITER* ctx) { return WriteFixed(ctx, kPxlStartJob); }
+BOOL PCL6_WriteStartJob(PXLWRITER* ctx) {
+  return WriteFixed(ctx, kPxlStartJob);
+}
 
-BOOL PCL6_WriteEndJob(PXLWRITER* ctx) { return WriteFixed(ctx, kPxlEndJob); }
+BOOL PCL6_WriteEndJob(PXLWRITER* ctx) {
+  return WriteFixed(ctx, kPxlEndJob);
+}
 
-BOOL PCL6_WritePDLGrayscaleOn(PXLWRITER* ctx) { return WriteFixed(ctx, kPxlGrayscaleOn); }
+BOOL PCL6_WritePDLGrayscaleOn(PXLWRITER* ctx) {
+  return WriteFixed(ctx, kPxlGrayscaleOn);
+}
 
 int PCL6_WritePJLResolution(PXLWRITER* ctx, SHORT resolution) {
   char* line = Scratch(ctx);
@@ -77,7 +83,9 @@ BOOL WriteEnterPCLXLClass(PXLWRITER* ctx) {
   }
 }
 
-BOOL WriteCopyRight(PXLWRITER* ctx) { return WriteFixed(ctx, kPxlCopyRight); }
+BOOL WriteCopyRight(PXLWRITER* ctx) {
+  return WriteFixed(ctx, kPxlCopyRight);
+}
 
 BOOL PCLXLStreamHeader(PXLWRITER* ctx) {
   const BOOL classWritten = WriteEnterPCLXLClass(ctx);

@@ -1,6 +1,8 @@
 // Job framing: the fixed strings and their lengths, the scratch-formatted
 // PJL lines, the class level, and a whole job checked by the decoder.
 
+#include "render/pxl_framing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "pxl_test_writer.h"
-#include "render/pxl_framing.h"
 #include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
 #include "render/pxl_writer.h"
@@ -94,12 +95,17 @@ TEST(PxlFraming, EnterLanguageByEmulation) {
     const char* line;  // nullptr: nothing written, answer 0
   };
   const Case cases[] = {
-      {0x0004, "@PJL ENTER LANGUAGE=PCLXL\n"},  {0x8004, "@PJL ENTER LANGUAGE=PCLXL\n"},
+      {0x0004, "@PJL ENTER LANGUAGE=PCLXL\n"},
+      {0x8004, "@PJL ENTER LANGUAGE=PCLXL\n"},
       {0x4004, "@PJL ENTER LANGUAGE=PCLXL\n"},  // the host-rendered bit is ignored
-      {0xC004, "@PJL ENTER LANGUAGE=PCLXL\n"},  {0x0001, "@PJL ENTER LANGUAGE=PCL\n"},
-      {0x0002, "@PJL ENTER LANGUAGE=PCL\n"},    {0x8001, "@PJL ENTER LANGUAGE=PCL\n"},
-      {0x8002, "@PJL ENTER LANGUAGE=PCL\n"},    {0x0008, nullptr},
-      {0x0010, nullptr},                        {0x0000, nullptr},
+      {0xC004, "@PJL ENTER LANGUAGE=PCLXL\n"},
+      {0x0001, "@PJL ENTER LANGUAGE=PCL\n"},
+      {0x0002, "@PJL ENTER LANGUAGE=PCL\n"},
+      {0x8001, "@PJL ENTER LANGUAGE=PCL\n"},
+      {0x8002, "@PJL ENTER LANGUAGE=PCL\n"},
+      {0x0008, nullptr},
+      {0x0010, nullptr},
+      {0x0000, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.emulation);

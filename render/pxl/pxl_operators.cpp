@@ -12,7 +12,9 @@
 
 namespace {
 
-bool FitsUbyte(LONG v) { return v >= 0 && v <= 255; }
+bool FitsUbyte(LONG v) {
+  return v >= 0 && v <= 255;
+}
 
 void AddSmallXy(PXLWRITER* ctx, LONG x, LONG y, BYTE id) {
   if (FitsUbyte(x) && FitsUbyte(y))

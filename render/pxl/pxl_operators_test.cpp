@@ -1,19 +1,22 @@
 // Operators: attribute order and types of every operator (through the
 // pxldump decoder), the graphics-state caches and their page reset.
 
+#include "render/pxl_operators.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
 #include "pxl_test_writer.h"
-#include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
 #include "render/pxl_writer.h"
 
 // Each deliverable supplies the media attributes of BeginPage; this one
 // writes a marker so that the tests see where they fall.
-void PCLSelectMedia(PXLWRITER* ctx, tagPAPERSELINFO* /*media*/) { PCLAddBYTEAttr(ctx, 4, pxl::attr::MediaSource); }
+void PCLSelectMedia(PXLWRITER* ctx, tagPAPERSELINFO* /*media*/) {
+  PCLAddBYTEAttr(ctx, 4, pxl::attr::MediaSource);
+}
 
 namespace {
 
@@ -46,7 +49,9 @@ const DWORD kDashes[] = {4, 0x10002};
 const DWORD kWideDashes[] = {4, 300};
 
 // A context as a page start leaves it.
-void PageStart(TestWriter& w) { PCL6InitializePageGS(w.ctx()); }
+void PageStart(TestWriter& w) {
+  PCL6InitializePageGS(w.ctx());
+}
 
 TEST(PxlOperators, AttributeOrderAndTypes) {
   const OperatorCase cases[] = {
@@ -336,39 +341,120 @@ struct SequenceCase {
 
 TEST(PxlOperators, CachesSuppressRepeatsUntilThePageReset) {
   const SequenceCase cases[] = {
-      {"fill mode twice", [](PXLWRITER* c) { PCLSetFillMode(c, 1); PCLSetFillMode(c, 1); }, 1},
-      {"fill mode changes", [](PXLWRITER* c) { PCLSetFillMode(c, 1); PCLSetFillMode(c, 0); }, 2},
+      {"fill mode twice",
+       [](PXLWRITER* c) {
+         PCLSetFillMode(c, 1);
+         PCLSetFillMode(c, 1);
+       },
+       1},
+      {"fill mode changes",
+       [](PXLWRITER* c) {
+         PCLSetFillMode(c, 1);
+         PCLSetFillMode(c, 0);
+       },
+       2},
       {"fill mode after page reset",
-       [](PXLWRITER* c) { PCLSetFillMode(c, 1); PCL6InitializePageGS(c); PCLSetFillMode(c, 1); }, 2},
-      {"clip mode twice", [](PXLWRITER* c) { PCLSetClipMode(c, 0); PCLSetClipMode(c, 0); }, 1},
+       [](PXLWRITER* c) {
+         PCLSetFillMode(c, 1);
+         PCL6InitializePageGS(c);
+         PCLSetFillMode(c, 1);
+       },
+       2},
+      {"clip mode twice",
+       [](PXLWRITER* c) {
+         PCLSetClipMode(c, 0);
+         PCLSetClipMode(c, 0);
+       },
+       1},
       {"clip mode after page reset",
-       [](PXLWRITER* c) { PCLSetClipMode(c, 0); PCL6InitializePageGS(c); PCLSetClipMode(c, 0); }, 2},
+       [](PXLWRITER* c) {
+         PCLSetClipMode(c, 0);
+         PCL6InitializePageGS(c);
+         PCLSetClipMode(c, 0);
+       },
+       2},
 
-      {"null brush twice", [](PXLWRITER* c) { PCLSetNullBrush(c); PCLSetNullBrush(c); }, 1},
-      {"null, gray, null brush", [](PXLWRITER* c) { PCLSetNullBrush(c); PCLSetGrayBrush(c, 0, 1); PCLSetNullBrush(c); },
+      {"null brush twice",
+       [](PXLWRITER* c) {
+         PCLSetNullBrush(c);
+         PCLSetNullBrush(c);
+       },
+       1},
+      {"null, gray, null brush",
+       [](PXLWRITER* c) {
+         PCLSetNullBrush(c);
+         PCLSetGrayBrush(c, 0, 1);
+         PCLSetNullBrush(c);
+       },
        3},
       {"null brush after colour brush",
-       [](PXLWRITER* c) { PCLSetColorBrush(c, 1, 2, 3); PCLSetNullBrush(c); PCLSetNullBrush(c); }, 2},
+       [](PXLWRITER* c) {
+         PCLSetColorBrush(c, 1, 2, 3);
+         PCLSetNullBrush(c);
+         PCLSetNullBrush(c);
+       },
+       2},
       {"null brush after page reset",
-       [](PXLWRITER* c) { PCLSetNullBrush(c); PCL6InitializePageGS(c); PCLSetNullBrush(c); }, 2},
-      {"null pen twice", [](PXLWRITER* c) { PCLSetNullPen(c); PCLSetNullPen(c); }, 1},
-      {"null, pattern, null pen", [](PXLWRITER* c) { PCLSetNullPen(c); PCLSetPatternPen(c, 2); PCLSetNullPen(c); }, 3},
+       [](PXLWRITER* c) {
+         PCLSetNullBrush(c);
+         PCL6InitializePageGS(c);
+         PCLSetNullBrush(c);
+       },
+       2},
+      {"null pen twice",
+       [](PXLWRITER* c) {
+         PCLSetNullPen(c);
+         PCLSetNullPen(c);
+       },
+       1},
+      {"null, pattern, null pen",
+       [](PXLWRITER* c) {
+         PCLSetNullPen(c);
+         PCLSetPatternPen(c, 2);
+         PCLSetNullPen(c);
+       },
+       3},
       // Pen and brush caches are apart.
-      {"null pen then null brush", [](PXLWRITER* c) { PCLSetNullPen(c); PCLSetNullBrush(c); }, 2},
+      {"null pen then null brush",
+       [](PXLWRITER* c) {
+         PCLSetNullPen(c);
+         PCLSetNullBrush(c);
+       },
+       2},
 
       // Character caches: bold 0, shear 0 and scale 1 are what a fresh
       // record holds, and a page start keeps them.
       {"bold 0 on a fresh record", [](PXLWRITER* c) { PCLSetCharBoldValue(c, 0.0f); }, 0},
       {"shear 0,0 on a fresh record", [](PXLWRITER* c) { PCLSetCharShear(c, 0.0f, 0.0f); }, 0},
       {"scale 1,1 on a fresh record", [](PXLWRITER* c) { PCLSetCharScale(c, 1.0f, 1.0f); }, 0},
-      {"bold twice", [](PXLWRITER* c) { PCLSetCharBoldValue(c, 0.5f); PCLSetCharBoldValue(c, 0.5f); }, 1},
-      {"shear y changes", [](PXLWRITER* c) { PCLSetCharShear(c, 0.5f, 0.0f); PCLSetCharShear(c, 0.5f, 0.1f); }, 2},
+      {"bold twice",
+       [](PXLWRITER* c) {
+         PCLSetCharBoldValue(c, 0.5f);
+         PCLSetCharBoldValue(c, 0.5f);
+       },
+       1},
+      {"shear y changes",
+       [](PXLWRITER* c) {
+         PCLSetCharShear(c, 0.5f, 0.0f);
+         PCLSetCharShear(c, 0.5f, 0.1f);
+       },
+       2},
+      {"scale y only", [](PXLWRITER* c) { PCLSetCharScale(c, 1.0f, 2.0f); }, 1},
       {"scale kept over a page reset",
-       [](PXLWRITER* c) { PCLSetCharScale(c, 2.0f, 1.0f); PCL6InitializePageGS(c); PCLSetCharScale(c, 2.0f, 1.0f); },
+       [](PXLWRITER* c) {
+         PCLSetCharScale(c, 2.0f, 1.0f);
+         PCL6InitializePageGS(c);
+         PCLSetCharScale(c, 2.0f, 1.0f);
+       },
        1},
       // The angle is known only under its valid bit, which a page start clears.
       {"angle 0 at first use", [](PXLWRITER* c) { PCLSetCharAngle(c, 0); }, 1},
-      {"angle twice", [](PXLWRITER* c) { PCLSetCharAngle(c, 0); PCLSetCharAngle(c, 0); }, 1},
+      {"angle twice",
+       [](PXLWRITER* c) {
+         PCLSetCharAngle(c, 0);
+         PCLSetCharAngle(c, 0);
+       },
+       1},
       {"angle after the page flags reset",
        [](PXLWRITER* c) {
          PCLSetCharAngle(c, 90);
@@ -377,14 +463,31 @@ TEST(PxlOperators, CachesSuppressRepeatsUntilThePageReset) {
        },
        2},
 
-      {"one-bit palette twice", [](PXLWRITER* c) { SetOneBitPalette(c, 0, 0xFFFFFF, 2); SetOneBitPalette(c, 0, 0xFFFFFF, 2); },
+      {"one-bit palette twice",
+       [](PXLWRITER* c) {
+         SetOneBitPalette(c, 0, 0xFFFFFF, 2);
+         SetOneBitPalette(c, 0, 0xFFFFFF, 2);
+       },
        1},
       {"one-bit palette, other colour",
-       [](PXLWRITER* c) { SetOneBitPalette(c, 0, 0xFFFFFF, 2); SetOneBitPalette(c, 0, 0xFFFFFE, 2); }, 2},
+       [](PXLWRITER* c) {
+         SetOneBitPalette(c, 0, 0xFFFFFF, 2);
+         SetOneBitPalette(c, 0, 0xFFFFFE, 2);
+       },
+       2},
       {"one-bit palette, other space",
-       [](PXLWRITER* c) { SetOneBitPalette(c, 0, 0xFF, 2); SetOneBitPalette(c, 0, 0xFF, 1); }, 2},
+       [](PXLWRITER* c) {
+         SetOneBitPalette(c, 0, 0xFF, 2);
+         SetOneBitPalette(c, 0, 0xFF, 1);
+       },
+       2},
       {"one-bit palette after page reset",
-       [](PXLWRITER* c) { SetOneBitPalette(c, 0, 1, 1); PCL6InitializePageGS(c); SetOneBitPalette(c, 0, 1, 1); }, 2},
+       [](PXLWRITER* c) {
+         SetOneBitPalette(c, 0, 1, 1);
+         PCL6InitializePageGS(c);
+         SetOneBitPalette(c, 0, 1, 1);
+       },
+       2},
       {"one-bit palette after a full palette",
        [](PXLWRITER* c) {
          SetOneBitPalette(c, 0, 1, 1);

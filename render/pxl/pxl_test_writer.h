@@ -48,6 +48,8 @@ class TestWriter {
   bool fail_ = false;
 };
 
-inline orq_test::Bytes BytesOf(const std::string& s) { return orq_test::Bytes(s.begin(), s.end()); }
+inline orq_test::Bytes BytesOf(const std::string& s) {
+  return orq_test::Bytes(s.begin(), s.end());
+}
 
 }  // namespace pxl_test

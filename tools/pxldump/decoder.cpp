@@ -29,7 +29,9 @@ constexpr uint8_t kShapeXy = 0xD0;
 constexpr uint8_t kShapeBox = 0xE0;
 constexpr std::array<size_t, 6> kBaseSize = {1, 2, 4, 2, 4, 4};
 
-bool IsWhiteSpace(uint8_t b) { return b == 0x00 || (b >= 0x09 && b <= 0x0D) || b == 0x20; }
+bool IsWhiteSpace(uint8_t b) {
+  return b == 0x00 || (b >= 0x09 && b <= 0x0D) || b == 0x20;
+}
 
 bool IsDataType(uint8_t tag) {
   const uint8_t shape = tag & 0xF8;
@@ -70,15 +72,15 @@ bool NeedsPage(uint8_t op) {
 // Data blocks: a Begin operator, any number of Read operators, an End.
 struct BlockKind {
   uint8_t begin, read, end;
-  const char* name;
+  const char* name;  // with its article
 };
 constexpr BlockKind kBlocks[] = {
-    {pxl::op::BeginImage, pxl::op::ReadImage, pxl::op::EndImage, "image"},
-    {pxl::op::BeginRastPattern, pxl::op::ReadRastPattern, pxl::op::EndRastPattern, "raster pattern"},
-    {pxl::op::BeginFontHeader, pxl::op::ReadFontHeader, pxl::op::EndFontHeader, "font header"},
-    {pxl::op::BeginChar, pxl::op::ReadChar, pxl::op::EndChar, "character"},
-    {pxl::op::BeginScan, pxl::op::ScanLineRel, pxl::op::EndScan, "scan"},
-    {pxl::op::BeginStream, pxl::op::ReadStream, pxl::op::EndStream, "stream"},
+    {pxl::op::BeginImage, pxl::op::ReadImage, pxl::op::EndImage, "an image"},
+    {pxl::op::BeginRastPattern, pxl::op::ReadRastPattern, pxl::op::EndRastPattern, "a raster pattern"},
+    {pxl::op::BeginFontHeader, pxl::op::ReadFontHeader, pxl::op::EndFontHeader, "a font header"},
+    {pxl::op::BeginChar, pxl::op::ReadChar, pxl::op::EndChar, "a character"},
+    {pxl::op::BeginScan, pxl::op::ScanLineRel, pxl::op::EndScan, "a scan"},
+    {pxl::op::BeginStream, pxl::op::ReadStream, pxl::op::EndStream, "a stream"},
 };
 constexpr size_t kBlockCount = std::size(kBlocks);
 
@@ -92,7 +94,9 @@ std::string Printf(const char* format, ...) {
   return buf;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Matches `word` case-insensitively at text[at], then skips blanks after it.
 bool Word(std::string_view text, size_t& at, std::string_view word) {
@@ -117,8 +121,7 @@ std::string EnterLanguage(std::string_view line) {
 
 class Decoder {
  public:
-  Decoder(const uint8_t* data, size_t size, const Options& options)
-      : d_(data), n_(size), fragment_(options.fragment) {}
+  Decoder(const uint8_t* data, size_t size, const Options& options) : d_(data), n_(size), fragment_(options.fragment) {}
 
   Stream Run() {
     if (fragment_) {
@@ -249,7 +252,8 @@ class Decoder {
     auto number = [&](int& value) {
       const size_t start = at;
       value = 0;
-      while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - start < 3) value = value * 10 + (line[at++] - '0');
+      while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - start < 3)
+        value = value * 10 + (line[at++] - '0');
       return at > start;
     };
     StreamHeader header{pos_, binding, 0, 0, {}};
@@ -435,10 +439,10 @@ class Decoder {
     for (size_t k = 0; k < kBlockCount; ++k) {
       const BlockKind& kind = kBlocks[k];
       if (code == kind.begin) {
-        if (s.block[k]) return fail(name + Printf(" inside an open %s", kind.name));
+        if (s.block[k]) return fail(name + Printf(" inside %s", kind.name));
         s.block[k] = true;
       } else if (code == kind.read || code == kind.end) {
-        if (!s.block[k]) return fail(name + Printf(" outside a %s", kind.name));
+        if (!s.block[k]) return fail(name + Printf(" outside %s", kind.name));
         if (code == kind.end) s.block[k] = false;
       }
     }
@@ -451,7 +455,7 @@ class Decoder {
       case pxl::op::EndSession:
         if (s.page) return fail("EndSession with a page still open");
         if (s.source) return fail("EndSession with the data source still open");
-        if (const char* block = openBlock()) return fail(Printf("EndSession inside an open %s", block));
+        if (const char* block = openBlock()) return fail(Printf("EndSession inside %s", block));
         s.session = false;
         break;
       case pxl::op::OpenDataSource:
@@ -473,7 +477,7 @@ class Decoder {
         if (s.source && s.sourceInPage) return fail("EndPage with the data source opened in the page still open");
         for (uint8_t inPage : {pxl::op::BeginImage, pxl::op::BeginScan})
           for (size_t k = 0; k < kBlockCount; ++k)
-            if (kBlocks[k].begin == inPage && s.block[k]) return fail(Printf("EndPage inside an open %s", kBlocks[k].name));
+            if (kBlocks[k].begin == inPage && s.block[k]) return fail(Printf("EndPage inside %s", kBlocks[k].name));
         s.page = false;
         break;
       default:

@@ -54,8 +54,8 @@ BOOL PCLXLStreamHeader(PXLWRITER* ctx);
 
 // What the class level depends on in the binary configuration.
 struct tagXLCLASSFACTS {
-  DWORD dwLevelFlags;       // the header's device-level flags word
-  DWORD cColorTreatments;   // items of the colour-treatment section
+  DWORD dwLevelFlags;      // the header's device-level flags word
+  DWORD cColorTreatments;  // items of the colour-treatment section
 };
 using XLCLASSFACTS = tagXLCLASSFACTS;
 

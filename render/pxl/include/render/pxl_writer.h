@@ -24,9 +24,9 @@ inline constexpr BYTE kPxlCmdBufUsed = 255;
 inline constexpr DWORD kPxlFontNameLength = 16;
 
 // Cache values that mean "not known to be in the printer".
-inline constexpr BYTE kPxlUnknownColor = 100;   // colour space, mapping, depths
-inline constexpr BYTE kPxlUnknownSource = 6;    // brush and pen source kinds
-inline constexpr BYTE kPxlUnknownMode = 255;    // fill and clip modes
+inline constexpr BYTE kPxlUnknownColor = 100;  // colour space, mapping, depths
+inline constexpr BYTE kPxlUnknownSource = 6;   // brush and pen source kinds
+inline constexpr BYTE kPxlUnknownMode = 255;   // fill and clip modes
 // Brush and pen source kinds this writer sets itself (other kinds are the
 // callers' codes).
 inline constexpr BYTE kPxlSourceRGB = 0;
@@ -46,28 +46,28 @@ inline constexpr DWORD kPxlCharAngleValid = 0x10000;
 // character attributes) and the font-name field.  A process-local record:
 // the two libraries share it through this definition, never by byte offset.
 struct tagPXLWRITER {
-  BYTE* pCmdBuf;             // kPxlCmdBufSize bytes, allocated and freed by the owner
-  PXLDEVWRITE pfnDevWrite;   // the owner's DevWrite
-  void* pDevWriteOwner;      // first argument of pfnDevWrite
-  LONG dwClassLevel;         // 20, 21 or 30; anything else is taken as class 2.0
-  DWORD dwPageFlags;         // writer state bits; kPxlCharAngleValid among them
-  BYTE bCmdFill;             // bytes waiting in pCmdBuf, 0..255
-  LONG lCharAngle;           // last CharAngle sent, valid under kPxlCharAngleValid
+  BYTE* pCmdBuf;            // kPxlCmdBufSize bytes, allocated and freed by the owner
+  PXLDEVWRITE pfnDevWrite;  // the owner's DevWrite
+  void* pDevWriteOwner;     // first argument of pfnDevWrite
+  LONG dwClassLevel;        // 20, 21 or 30; anything else is taken as class 2.0
+  DWORD dwPageFlags;        // writer state bits; kPxlCharAngleValid among them
+  BYTE bCmdFill;            // bytes waiting in pCmdBuf, 0..255
+  LONG lCharAngle;          // last CharAngle sent, valid under kPxlCharAngleValid
 
   // Graphics-state caches: what the printer was last told.
-  DWORD dwPaletteColor[2];   // colours of the last two-entry palette
-  BYTE bColorSpace;          // 1 gray, 2 RGB; kPxlUnknownColor
-  BYTE bColorMapping;        // sent by BeginImage and BeginRastPattern
-  BYTE bPaletteDepth;        // depth the current palette was set up for
-  BYTE bSourceDepth;         // ColorDepth sent by BeginImage and BeginRastPattern
-  BYTE bPaletteKind;         // kPxlNoPalette, kPxlFullPalette, kPxlTwoEntryPalette
-  BYTE bBrushKind;           // brush source kind; kPxlUnknownSource
-  BYTE bPenKind;             // pen source kind; kPxlUnknownSource
-  DWORD dwForeColor;         // last foreground colour sent (drawing code's cache)
-  DWORD dwPenColor;          // last pen colour sent (drawing code's cache)
-  BYTE bFillMode;            // kPxlUnknownMode
-  BYTE bClipMode;            // kPxlUnknownMode
-  FLOAT fCharBold;           // last CharBoldValue
+  DWORD dwPaletteColor[2];  // colours of the last two-entry palette
+  BYTE bColorSpace;         // 1 gray, 2 RGB; kPxlUnknownColor
+  BYTE bColorMapping;       // sent by BeginImage and BeginRastPattern
+  BYTE bPaletteDepth;       // depth the current palette was set up for
+  BYTE bSourceDepth;        // ColorDepth sent by BeginImage and BeginRastPattern
+  BYTE bPaletteKind;        // kPxlNoPalette, kPxlFullPalette, kPxlTwoEntryPalette
+  BYTE bBrushKind;          // brush source kind; kPxlUnknownSource
+  BYTE bPenKind;            // pen source kind; kPxlUnknownSource
+  DWORD dwForeColor;        // last foreground colour sent (drawing code's cache)
+  DWORD dwPenColor;         // last pen colour sent (drawing code's cache)
+  BYTE bFillMode;           // kPxlUnknownMode
+  BYTE bClipMode;           // kPxlUnknownMode
+  FLOAT fCharBold;          // last CharBoldValue
   FLOAT fCharShearX, fCharShearY;
   FLOAT fCharScaleX, fCharScaleY;
 

@@ -54,8 +54,7 @@ function(orq_unit_tests name dir)
   add_executable(${name} ${tests})
   target_include_directories(${name} PRIVATE ${dir})
   target_link_libraries(${name} PRIVATE ${ARGN} orq_test_support GTest::gtest_main GTest::gmock orq_warnings)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # orq_deliverable(NAME MAP map DIRS dir... LIBS lib...): a shared library of
@@ -73,6 +72,11 @@ function(orq_deliverable name)
   target_link_libraries(${name}_objs PUBLIC ${D_LIBS} PRIVATE orq_warnings)
   add_library(${name} SHARED)
   target_link_libraries(${name} PUBLIC ${name}_objs PRIVATE orq_warnings)
-  target_link_options(${name} PRIVATE "-Wl,--version-script=${D_MAP}" "-Wl,--no-undefined")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${D_MAP}")
+  # Every symbol resolved at link time; clang's sanitizer runtimes are only
+  # linked into programs, so sanitized libraries are left open.
+  if(NOT ORQ_SANITIZE AND NOT ORQ_FUZZ)
+    target_link_options(${name} PRIVATE "-Wl,--no-undefined")
+  endif()
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${D_MAP})
 endfunction()

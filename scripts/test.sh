@@ -15,9 +15,8 @@ run_preset() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== test: $preset"
+  # pipefail carries ctest's failure through the pipe.
   if ! ctest --preset "$preset" -j "$jobs" 2>&1 | tail -n 40; then status=1; fi
-  # ctest's exit code is lost in the pipe; ask again for failures only.
-  if ! ctest --preset "$preset" -j "$jobs" --rerun-failed >/dev/null 2>&1; then status=1; fi
 }
 
 run_preset ci

@@ -224,8 +224,10 @@ HANDLE OpenNative(const std::string& native, DWORD access, DWORD share, DWORD di
         fd = open(native.c_str(), oflags | O_CREAT | O_EXCL, mode);
         if (fd >= 0 || errno != EEXIST) break;
         fd = open(native.c_str(), oflags);
-        if (fd >= 0) existed = true;
-        else if (errno != ENOENT) break;
+        if (fd >= 0)
+          existed = true;
+        else if (errno != ENOENT)
+          break;
       }
       truncate = existed && disposition == CREATE_ALWAYS;
       break;
@@ -296,7 +298,9 @@ FILETIME Split64(ULONGLONG v) {
   return {static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
 }
 
-ULONGLONG Join64(const FILETIME& ft) { return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+ULONGLONG Join64(const FILETIME& ft) {
+  return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
 
 ULONGLONG NowFileTime() {
   if (auto source = g_time_source.load()) return source();
@@ -310,8 +314,10 @@ void FillSystemTime(ULONGLONG ft, bool local, SYSTEMTIME* st) {
   if (!st) return;
   time_t unix_s = static_cast<time_t>(static_cast<int64_t>(ft / kFileTimePerSecond) - kEpochDelta_s);
   struct tm tm {};
-  if (local) localtime_r(&unix_s, &tm);
-  else gmtime_r(&unix_s, &tm);
+  if (local)
+    localtime_r(&unix_s, &tm);
+  else
+    gmtime_r(&unix_s, &tm);
   st->wYear = static_cast<WORD>(tm.tm_year + 1900);
   st->wMonth = static_cast<WORD>(tm.tm_mon + 1);
   st->wDayOfWeek = static_cast<WORD>(tm.tm_wday);
@@ -372,8 +378,8 @@ BOOL CopyNative(const std::string& src, const std::string& dst, bool fail_if_exi
   fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
   size_t slash = dst.rfind('/');
   std::string tmp = (slash == std::string::npos ? std::string() : dst.substr(0, slash + 1)) + "." +
-                    dst.substr(slash == std::string::npos ? 0 : slash + 1) + ".copy" + std::to_string(getpid()) +
-                    "-" + std::to_string(g_copy_counter++);
+                    dst.substr(slash == std::string::npos ? 0 : slash + 1) + ".copy" + std::to_string(getpid()) + "-" +
+                    std::to_string(g_copy_counter++);
   int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
   if (out < 0) {
     DWORD err = PathError(errno, tmp);
@@ -415,7 +421,9 @@ BOOL CopyNative(const std::string& src, const std::string& dst, bool fail_if_exi
   return TRUE;
 }
 
-std::u16string Wide(LPCSTR ansi) { return OrqAnsiToUtf16(ansi); }
+std::u16string Wide(LPCSTR ansi) {
+  return OrqAnsiToUtf16(ansi);
+}
 
 // Mapped views by base address, with their lengths, for UnmapViewOfFile.
 std::mutex g_view_lock;
@@ -508,9 +516,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
   auto f = Lookup<OpenFile>(file, HandleKind::kFile);
   if (!f) return INVALID_SET_FILE_POINTER;
   // Without the high part the distance is a signed 32-bit value.
-  int64_t move = distanceHigh ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                                     static_cast<uint32_t>(distance))
-                              : distance;
+  int64_t move = distanceHigh
+                     ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                            static_cast<uint32_t>(distance))
+                     : distance;
   int64_t base = 0;
   if (method == FILE_CURRENT) {
     base = lseek(f->fd, 0, SEEK_CUR);
@@ -617,7 +626,9 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* accessed, const F
   // A null time, or one of zero, leaves that time as it is.  The creation
   // time cannot be set on Linux and is ignored.
   auto spec = [](const FILETIME* ft) {
-    struct timespec ts {0, UTIME_OMIT};
+    struct timespec ts {
+      0, UTIME_OMIT
+    };
     if (!ft) return ts;
     ULONGLONG v = Join64(*ft);
     if (v == 0 || v == ~0ULL) return ts;
@@ -712,9 +723,12 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
   int err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // A file system without the no-replace rename.
-    if (access(dst.c_str(), F_OK) == 0) err = EEXIST;
-    else if (rename(src.c_str(), dst.c_str()) == 0) return TRUE;
-    else err = errno;
+    if (access(dst.c_str(), F_OK) == 0)
+      err = EEXIST;
+    else if (rename(src.c_str(), dst.c_str()) == 0)
+      return TRUE;
+    else
+      err = errno;
   }
   if (err == EXDEV && S_ISREG(st.st_mode)) {
     if (!CopyNative(src, dst, true)) return FALSE;
@@ -764,8 +778,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
   return GetFileAttributesW(Wide(name).c_str());
 }
 
-HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
-                          LPCWSTR) {
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD sizeHigh, DWORD sizeLow, LPCWSTR) {
   // A name would let another process open the same mapping; nothing here
   // does, so it is accepted and unused.
   auto f = Lookup<OpenFile>(file, HandleKind::kFile);
@@ -849,9 +862,13 @@ BOOL UnmapViewOfFile(LPCVOID view) {
   return TRUE;
 }
 
-DWORD GetTempPathW(DWORD size, LPWSTR buffer) { return CopyOut(TempPath(), buffer, size); }
+DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
+  return CopyOut(TempPath(), buffer, size);
+}
 
-DWORD GetTempPathA(DWORD size, LPSTR buffer) { return CopyOut(OrqUtf16ToAnsi(TempPath()), buffer, size); }
+DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+  return CopyOut(OrqUtf16ToAnsi(TempPath()), buffer, size);
+}
 
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
   OrqStoreRoot();
@@ -923,9 +940,13 @@ UINT GetTempFileNameW(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWSTR out) {
   return 0;
 }
 
-void GetLocalTime(SYSTEMTIME* st) { FillSystemTime(NowFileTime(), true, st); }
+void GetLocalTime(SYSTEMTIME* st) {
+  FillSystemTime(NowFileTime(), true, st);
+}
 
-void GetSystemTime(SYSTEMTIME* st) { FillSystemTime(NowFileTime(), false, st); }
+void GetSystemTime(SYSTEMTIME* st) {
+  FillSystemTime(NowFileTime(), false, st);
+}
 
 void GetSystemTimeAsFileTime(FILETIME* ft) {
   if (ft) *ft = Split64(NowFileTime());
@@ -938,6 +959,8 @@ void OrqRegisterCloseHandler(HandleKind kind, BOOL (*close_fn)(HANDLE)) {
   g_close_handlers[static_cast<int>(kind)].store(close_fn);
 }
 
-void OrqSetSystemTimeSource(ULONGLONG (*source)()) { g_time_source.store(source); }
+void OrqSetSystemTimeSource(ULONGLONG (*source)()) {
+  g_time_source.store(source);
+}
 
 }  // extern "C"

@@ -85,7 +85,7 @@ TEST_F(FilesTest, DispositionsAndTheirErrors) {
   struct Case {
     DWORD disposition;
     bool exists;
-    DWORD error;      // last error after the call
+    DWORD error;  // last error after the call
     bool opened;
     size_t size_after;  // file size after the call (when it exists)
   } cases[] = {
@@ -110,8 +110,10 @@ TEST_F(FilesTest, DispositionsAndTheirErrors) {
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opened);
     EXPECT_EQ(GetLastError(), c.error);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (c.exists || c.opened) EXPECT_EQ(fs::file_size(native), c.size_after);
-    else EXPECT_FALSE(fs::exists(native));
+    if (c.exists || c.opened)
+      EXPECT_EQ(fs::file_size(native), c.size_after);
+    else
+      EXPECT_FALSE(fs::exists(native));
   }
 
   struct ErrorCase {
@@ -160,16 +162,18 @@ TEST_F(FilesTest, SharingIsEnforcedBetweenHandles) {
     bool allowed;
   } cases[] = {
       {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
-      {GENERIC_READ, FILE_SHARE_READ, false},  // the first handle writes
+      {GENERIC_READ, FILE_SHARE_READ, false},                      // the first handle writes
       {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},  // the first shares reading only
-      {0, 0, true},  // attribute-only opens take no part
+      {0, 0, true},                                                // attribute-only opens take no part
   };
   for (const auto& c : cases) {
     SetLastError(0);
     HANDLE h = Open(kFile, c.access, OPEN_EXISTING, c.share);
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed) << c.access << " " << c.share;
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    else EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    if (h != INVALID_HANDLE_VALUE)
+      CloseHandle(h);
+    else
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   }
   // A refused CREATE_ALWAYS leaves the file's contents alone.
   DWORD n;
@@ -197,7 +201,8 @@ TEST_F(FilesTest, FileTimesInWholeSeconds) {
   constexpr ULONGLONG kBillion = 126444736000000000ULL;
   HANDLE h = Open(kFile, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  FILETIME set = {static_cast<DWORD>((kBillion + 1234567) & 0xFFFFFFFF), static_cast<DWORD>((kBillion + 1234567) >> 32)};
+  FILETIME set = {static_cast<DWORD>((kBillion + 1234567) & 0xFFFFFFFF),
+                  static_cast<DWORD>((kBillion + 1234567) >> 32)};
   ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &set));
   FILETIME written{}, created{};
   ASSERT_TRUE(GetFileTime(h, &created, nullptr, &written));
@@ -363,7 +368,9 @@ TEST_F(FilesTest, CopyMoveDeleteFoldersAndAttributes) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
-BOOL CloseTestHandle(HANDLE h) { return OrqHandleRelease(h, HandleKind::kTest) ? TRUE : FALSE; }
+BOOL CloseTestHandle(HANDLE h) {
+  return OrqHandleRelease(h, HandleKind::kTest) ? TRUE : FALSE;
+}
 
 TEST_F(FilesTest, CloseHandleByKind) {
   HANDLE h = Open(kFile, GENERIC_WRITE, CREATE_NEW);

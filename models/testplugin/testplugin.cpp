@@ -72,12 +72,15 @@ void Apply(State& s, const char* spec) {
 }
 
 State& S() {
-  static State* s = [] {
-    auto* st = new State;  // lives as long as the process: callers may log at exit
-    Apply(*st, std::getenv("ORQ_TESTPLUGIN"));
-    return st;
+  // Destroyed when the library unloads, so a test that loads many copies
+  // leaves nothing behind.
+  static State s;
+  static const bool configured = [] {
+    Apply(s, std::getenv("ORQ_TESTPLUGIN"));
+    return true;
   }();
-  return *s;
+  (void)configured;
+  return s;
 }
 
 long long Value(const char* key, long long fallback) {

@@ -9,6 +9,9 @@ jobs=$(nproc 2>/dev/null || echo 4)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 shopt -s nullglob
+# Fuzzed readers never touch the user's store.
+export ORQ_ROOT=$(mktemp -d)
+trap 'rm -rf "$ORQ_ROOT"' EXIT
 status=0
 for bin in build/fuzz/bin/fuzz_*; do
   name=$(basename "$bin")

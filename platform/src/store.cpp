@@ -161,9 +161,13 @@ std::string MatchFolder(Store& s, const std::string& dir, std::u16string_view na
   return found;
 }
 
-bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSep(char16_t c) {
+  return c == u'\\' || c == u'/';
+}
 
-bool IsDriveLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsDriveLetter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
 std::vector<std::u16string_view> Split(std::u16string_view p) {
   std::vector<std::u16string_view> out;
@@ -326,10 +330,18 @@ std::string OrqMapPathA(const char* ansi_path) {
   return MapWide(OrqAnsiToUtf16(ansi_path));
 }
 
-std::u16string OrqWindowsDirectory() { return u"C:\\WINDOWS"; }
-std::u16string OrqDriverDirectory() { return u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86"; }
-std::u16string OrqFontsDirectory() { return u"C:\\WINDOWS\\Fonts"; }
-std::u16string OrqTempDirectory() { return u"C:\\WINDOWS\\Temp"; }
+std::u16string OrqWindowsDirectory() {
+  return u"C:\\WINDOWS";
+}
+std::u16string OrqDriverDirectory() {
+  return u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86";
+}
+std::u16string OrqFontsDirectory() {
+  return u"C:\\WINDOWS\\Fonts";
+}
+std::u16string OrqTempDirectory() {
+  return u"C:\\WINDOWS\\Temp";
+}
 
 bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size) {
   if (path.empty() || path.back() == '/' || (size > 0 && !data)) {

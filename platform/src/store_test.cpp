@@ -44,19 +44,19 @@ TEST_F(StoreTest, MapsWindowsPathsIntoTheRoot) {
     const char16_t* windows;
     std::string native;
   } cases[] = {
-      {u"C:\\data\\SUB\\file.txt", r + "/c/Data/Sub/File.TXT"},   // every existing component matched
-      {u"c:/DATA/sub\\New.txt", r + "/c/Data/Sub/New.txt"},       // mixed separators; new file keeps its spelling
+      {u"C:\\data\\SUB\\file.txt", r + "/c/Data/Sub/File.TXT"},  // every existing component matched
+      {u"c:/DATA/sub\\New.txt", r + "/c/Data/Sub/New.txt"},      // mixed separators; new file keeps its spelling
       {u"C:\\Data\\Missing\\Deep.Txt", r + "/c/Data/Missing/Deep.Txt"},  // spelling kept below a missing folder
-      {u"C:\\WINDOWS\\Temp\\", r + "/c/windows/temp"},            // layout folder, trailing separator dropped
-      {u"C:\\\\windows\\.\\system32", r + "/c/windows/system32"},  // empty and "." components
-      {u"C:\\Data\\..\\..\\..\\etc\\passwd", r + "/c/etc/passwd"},  // ".." never climbs above the drive
-      {u"d:\\x\\y", r + "/d/x/y"},                                 // other drive letters
-      {u"C:", r + "/c"},                                           // the drive itself
-      {u"\\windows\\win.ini", r + "/c/windows/win.ini"},           // rooted without a drive: drive C
-      {u"\\\\?\\C:\\data", r + "/c/Data"},                         // device-namespace prefix
-      {u"\\\\server\\share\\f", r + "/unc/server/share/f"},        // no network: UNC paths stay in the root
-      {u"/usr/share/Thing", "/usr/share/Thing"},                   // native path untouched
-      {u"sub\\dir/f.txt", "sub/dir/f.txt"},                        // relative to the working folder
+      {u"C:\\WINDOWS\\Temp\\", r + "/c/windows/temp"},                   // layout folder, trailing separator dropped
+      {u"C:\\\\windows\\.\\system32", r + "/c/windows/system32"},        // empty and "." components
+      {u"C:\\Data\\..\\..\\..\\etc\\passwd", r + "/c/etc/passwd"},       // ".." never climbs above the drive
+      {u"d:\\x\\y", r + "/d/x/y"},                                       // other drive letters
+      {u"C:", r + "/c"},                                                 // the drive itself
+      {u"\\windows\\win.ini", r + "/c/windows/win.ini"},                 // rooted without a drive: drive C
+      {u"\\\\?\\C:\\data", r + "/c/Data"},                               // device-namespace prefix
+      {u"\\\\server\\share\\f", r + "/unc/server/share/f"},              // no network: UNC paths stay in the root
+      {u"/usr/share/Thing", "/usr/share/Thing"},                         // native path untouched
+      {u"sub\\dir/f.txt", "sub/dir/f.txt"},                              // relative to the working folder
   };
   for (const auto& c : cases) EXPECT_EQ(OrqMapPath(c.windows), c.native) << OrqUtf16ToUtf8(c.windows);
   EXPECT_EQ(OrqMapPathA("C:\\DATA\\Sub\\file.TXT"), r + "/c/Data/Sub/File.TXT");
@@ -122,7 +122,8 @@ TEST_F(StoreTest, AtomicWriteReplacesOrKeepsTheOldFile) {
 
   // A write that fails half-way (file size limit) leaves the old file and
   // no temporary file behind.
-  struct sigaction ignore {}, old_action {};
+  struct sigaction ignore {
+  }, old_action{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old_action);
   struct rlimit old_limit {};

@@ -3,6 +3,7 @@
 // (store.h).  Handles are kFile / kFileMapping handles of the handle table.
 #pragma once
 
+#include "platform/handles.h"
 #include "platform/win_types.h"
 
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -30,7 +31,14 @@ constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 constexpr DWORD PAGE_READONLY = 0x02;
+constexpr DWORD FILE_MAP_WRITE = 0x0002;
 constexpr DWORD FILE_MAP_READ = 0x0004;
+
+// Error codes of the file services (Windows values, never change).
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
@@ -56,6 +64,9 @@ ORQ_EXPORT BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME* accessed, 
 ORQ_EXPORT BOOL SetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written);
 // Closes any handle of the handle table that names a file, a mapping, a
 // printer-independent kernel object; FALSE with ERROR_INVALID_HANDLE else.
+// Sharing is enforced between the handles of this process as Windows does
+// (ERROR_SHARING_VIOLATION); a file opened with FILE_FLAG_DELETE_ON_CLOSE
+// is removed when its handle (and any mapping of it) is closed.
 ORQ_EXPORT BOOL CloseHandle(HANDLE h);
 ORQ_EXPORT BOOL DeleteFileW(LPCWSTR name);
 ORQ_EXPORT BOOL DeleteFileA(LPCSTR name);
@@ -88,5 +99,17 @@ ORQ_EXPORT UINT GetTempFileNameW(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWST
 ORQ_EXPORT void GetLocalTime(SYSTEMTIME* st);
 ORQ_EXPORT void GetSystemTime(SYSTEMTIME* st);
 ORQ_EXPORT void GetSystemTimeAsFileTime(FILETIME* ft);
+
+// ---- Platform controls (not Windows calls) ----
+
+// Lets CloseHandle close handles of `kind` (a kind other than files,
+// mappings and global memory) through `close`, which answers as
+// CloseHandle does.  nullptr removes it.
+ORQ_EXPORT void OrqRegisterCloseHandler(HandleKind kind, BOOL (*close)(HANDLE h));
+
+// Clock for GetSystemTime, GetLocalTime and GetSystemTimeAsFileTime: a
+// function returning the UTC time in FILETIME units, or nullptr for the
+// real clock.  Lets tests fix the dates the system writes.
+ORQ_EXPORT void OrqSetSystemTimeSource(ULONGLONG (*source)());
 
 }  // extern "C"

@@ -1,0 +1,1188 @@
+// The spooler: drivers, printers, printer data and jobs, kept in the
+// store's spool folder so that every process sees what another wrote.
+//
+//   <root>/spool/drivers/<key>    one record per driver
+//   <root>/spool/printers/<key>   one record per printer: its settings,
+//                                 default devmode and printer-data values
+//   <root>/spool/forms            the added forms (forms.cpp)
+//   <root>/spool/lock             flock for read-modify-write
+//
+// Nothing is cached: every call reads the records it needs, so a value
+// another process wrote is seen at once.  Writes replace a whole record
+// through the store's atomic write, under the lock.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+#include "platform/handles.h"
+#include "platform/kernel.h"
+#include "platform/spooler.h"
+#include "platform/store.h"
+#include "platform/text.h"
+#include "spooler_internal.h"
+
+namespace spool_internal {
+
+namespace {
+
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
+
+}  // namespace
+
+std::string SpoolPath(const std::string& sub) {
+  std::string dir = OrqStoreRoot() + "/spool";
+  MakeDir(dir);
+  if (sub.empty()) return dir;
+  size_t slash = sub.find('/');
+  if (slash != std::string::npos) MakeDir(dir + "/" + sub.substr(0, slash));
+  return dir + "/" + sub;
+}
+
+std::string FileKey(const std::u16string& name) {
+  std::u16string folded = name;
+  for (char16_t& c : folded) c = OrqToLowerW(c);
+  std::string utf8 = OrqUtf16ToUtf8(folded);
+  static const char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                 c == '_' || c == ' ' || (c == '.' && i > 0);
+    if (plain) {
+      key += static_cast<char>(c);
+    } else {
+      key += '%';
+      key += kHex[c >> 4];
+      key += kHex[c & 15];
+    }
+  }
+  // File names stop at 255 bytes: a long name keeps a readable head and a
+  // hash of the whole.  The record holds the full name, checked on reading.
+  if (key.size() > 200) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : utf8) h = (h ^ c) * 1099511628211ull;
+    std::string tail = "~";
+    for (int i = 15; i >= 0; --i) tail += kHex[(h >> (4 * i)) & 15];
+    key = key.substr(0, 150) + tail;
+  }
+  return key;
+}
+
+int ReadFileBounded(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return EIO;
+  }
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) {
+    close(fd);
+    return EFBIG;
+  }
+  out->resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < out->size()) {
+    ssize_t n = read(fd, out->data() + got, out->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  // A file that changed size while read would be a torn read; the store
+  // only renames whole files into place, so this is a plain I/O fault.
+  if (got != out->size()) return EIO;
+  return 0;
+}
+
+DWORD WriteRecord(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (OrqWriteFileAtomic(path, bytes.data(), bytes.size())) return ERROR_SUCCESS;
+  switch (errno) {
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_WRITE_FAULT;
+  }
+}
+
+StoreLock::StoreLock() {
+  fd_ = open(SpoolPath("lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+StoreLock::~StoreLock() {
+  if (fd_ >= 0) close(fd_);  // releases the flock
+}
+
+std::mutex& SpoolMutex() {
+  static std::mutex* m = new std::mutex;  // never destroyed: handles outlive statics
+  return *m;
+}
+
+PrinterHandle* LookupPrinter(HANDLE printer) {
+  return static_cast<PrinterHandle*>(OrqHandleGet(printer, HandleKind::kPrinter));
+}
+
+bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
+
+bool CopyCallerString(LPCWSTR s, uint32_t max_units, std::u16string* out) {
+  out->clear();
+  if (!s) return true;
+  for (uint32_t n = 0; n <= max_units; ++n) {
+    if (s[n] == 0) {
+      out->assign(s, n);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace spool_internal
+
+using namespace spool_internal;
+
+namespace {
+
+constexpr char16_t kEnvironment[] = u"Windows NT x86";
+constexpr DWORD kPrinterAttributeLocal = 0x00000040;
+constexpr DWORD kPrinterEnumIcon8 = 0x00800000;
+constexpr DWORD kPrinterStatusPaused = 0x00000001;
+constexpr DWORD kPrinterControlPause = 1;
+constexpr DWORD kPrinterControlResume = 2;
+constexpr DWORD kPrinterControlPurge = 3;
+constexpr DWORD kDeleteAccess = 0x00010000;
+constexpr DWORD kRegMaxType = 11;  // REG_QWORD
+constexpr uint32_t kMaxValueNameUnits = 16383;
+
+// Record tags; stored, never change.
+constexpr uint32_t kPrinterMagic = 0x5051524F;  // "ORQP"
+constexpr uint32_t kDriverMagic = 0x4451524F;   // "ORQD"
+constexpr uint32_t kRecordVersion = 1;
+
+struct Value {
+  std::u16string name;
+  DWORD type = REG_NONE;
+  std::vector<uint8_t> data;
+};
+
+struct PrinterRecord {
+  uint64_t serial = 0;
+  std::u16string name, share, port, driver, comment, location, sep_file, print_processor, datatype, parameters;
+  DWORD attributes = 0, priority = 0, default_priority = 0, start_time = 0, until_time = 0, status = 0;
+  std::vector<uint8_t> devmode;  // dmSize + dmDriverExtra bytes, or none
+  std::vector<Value> values;
+};
+
+struct DriverRecord {
+  std::u16string name, environment, driver_path, data_file, config_file, help_file;
+  std::u16string dependent_files;  // MULTI_SZ units without the final terminator
+  std::u16string monitor, default_datatype;
+};
+
+// Whether `bytes` is a whole devmode: its own sizes add up to its length.
+bool ValidDevmode(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kMinDevmodeSize) return false;
+  WORD dm_size = static_cast<WORD>(bytes[68] | bytes[69] << 8);
+  WORD extra = static_cast<WORD>(bytes[70] | bytes[71] << 8);
+  return dm_size >= kMinDevmodeSize && size_t{dm_size} + extra == bytes.size();
+}
+
+// The devmode a caller passes: dmSize + dmDriverExtra bytes when its sizes
+// are sound; false otherwise.  NULL gives no bytes.
+bool CopyCallerDevmode(const DEVMODEW* dm, std::vector<uint8_t>* out) {
+  out->clear();
+  if (!dm) return true;
+  WORD dm_size = dm->dmSize;
+  WORD extra = dm->dmDriverExtra;
+  if (dm_size < kMinDevmodeSize) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(dm);
+  out->assign(p, p + dm_size + extra);
+  return true;
+}
+
+std::vector<uint8_t> EncodePrinter(const PrinterRecord& r) {
+  RecordWriter w;
+  w.U32(kPrinterMagic);
+  w.U32(kRecordVersion);
+  w.U64(r.serial);
+  for (const std::u16string* s : {&r.name, &r.share, &r.port, &r.driver, &r.comment, &r.location, &r.sep_file,
+                                  &r.print_processor, &r.datatype, &r.parameters}) {
+    w.Str(*s);
+  }
+  for (DWORD v : {r.attributes, r.priority, r.default_priority, r.start_time, r.until_time, r.status}) w.U32(v);
+  w.Blob(r.devmode);
+  w.U32(static_cast<uint32_t>(r.values.size()));
+  for (const Value& v : r.values) {
+    w.Str(v.name);
+    w.U32(v.type);
+    w.Blob(v.data);
+  }
+  return w.bytes();
+}
+
+bool DecodePrinter(const std::vector<uint8_t>& bytes, PrinterRecord* r) {
+  RecordReader in(bytes.data(), bytes.size());
+  uint32_t magic = 0, version = 0, count = 0;
+  in.U32(&magic);
+  in.U32(&version);
+  if (!in.ok() || magic != kPrinterMagic || version != kRecordVersion) return false;
+  in.U64(&r->serial);
+  in.Str(&r->name, kMaxNameUnits);
+  for (std::u16string* s : {&r->share, &r->port, &r->driver, &r->comment, &r->location, &r->sep_file,
+                            &r->print_processor, &r->datatype, &r->parameters}) {
+    in.Str(s);
+  }
+  for (DWORD* v : {&r->attributes, &r->priority, &r->default_priority, &r->start_time, &r->until_time, &r->status}) {
+    in.U32(v);
+  }
+  in.Blob(&r->devmode, 2 * 0x10000);
+  if (!in.U32(&count) || count > kMaxValues) return false;
+  r->values.resize(count);
+  for (Value& v : r->values) {
+    in.Str(&v.name, kMaxValueNameUnits);
+    in.U32(&v.type);
+    in.Blob(&v.data, kMaxValueBytes);
+    if (!in.ok() || v.type > kRegMaxType) return false;
+  }
+  if (!in.AtEnd() || r->name.empty()) return false;
+  return r->devmode.empty() || ValidDevmode(r->devmode);
+}
+
+std::vector<uint8_t> EncodeDriver(const DriverRecord& d) {
+  RecordWriter w;
+  w.U32(kDriverMagic);
+  w.U32(kRecordVersion);
+  for (const std::u16string* s : {&d.name, &d.environment, &d.driver_path, &d.data_file, &d.config_file,
+                                  &d.help_file, &d.dependent_files, &d.monitor, &d.default_datatype}) {
+    w.Str(*s);
+  }
+  return w.bytes();
+}
+
+bool DecodeDriver(const std::vector<uint8_t>& bytes, DriverRecord* d) {
+  RecordReader in(bytes.data(), bytes.size());
+  uint32_t magic = 0, version = 0;
+  in.U32(&magic);
+  in.U32(&version);
+  if (!in.ok() || magic != kDriverMagic || version != kRecordVersion) return false;
+  in.Str(&d->name, kMaxNameUnits);
+  for (std::u16string* s : {&d->environment, &d->driver_path, &d->data_file, &d->config_file, &d->help_file,
+                            &d->dependent_files, &d->monitor, &d->default_datatype}) {
+    in.Str(s);
+  }
+  return in.AtEnd() && !d->name.empty();
+}
+
+std::string PrinterPath(const std::u16string& name) { return SpoolPath("printers/" + FileKey(name)); }
+std::string DriverPath(const std::u16string& name) { return SpoolPath("drivers/" + FileKey(name)); }
+
+// ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for no such printer, ERROR_INVALID_DATA
+// for a record that does not read back.
+DWORD LoadPrinter(const std::u16string& name, PrinterRecord* r) {
+  std::vector<uint8_t> bytes;
+  int err = ReadFileBounded(PrinterPath(name), kMaxRecordBytes, &bytes);
+  if (err == ENOENT) return ERROR_FILE_NOT_FOUND;
+  if (err != 0) return ERROR_INVALID_DATA;
+  *r = PrinterRecord();
+  if (!DecodePrinter(bytes, r)) return ERROR_INVALID_DATA;
+  // Two names may share a file key only through the hash of a long name.
+  if (!EqualNoCase(r->name, name)) return ERROR_FILE_NOT_FOUND;
+  return ERROR_SUCCESS;
+}
+
+DWORD LoadDriver(const std::u16string& name, DriverRecord* d) {
+  std::vector<uint8_t> bytes;
+  int err = ReadFileBounded(DriverPath(name), kMaxRecordBytes, &bytes);
+  if (err == ENOENT) return ERROR_FILE_NOT_FOUND;
+  if (err != 0) return ERROR_INVALID_DATA;
+  *d = DriverRecord();
+  if (!DecodeDriver(bytes, d)) return ERROR_INVALID_DATA;
+  if (!EqualNoCase(d->name, name)) return ERROR_FILE_NOT_FOUND;
+  return ERROR_SUCCESS;
+}
+
+DWORD SavePrinter(const PrinterRecord& r) {
+  std::vector<uint8_t> bytes = EncodePrinter(r);
+  if (bytes.size() > kMaxRecordBytes) return ERROR_NOT_ENOUGH_MEMORY;
+  return WriteRecord(PrinterPath(r.name), bytes);
+}
+
+// The record of the printer an open handle names; ERROR_PRINTER_DELETED
+// when it is gone or was replaced by another of the same name.
+DWORD LoadOpenPrinter(const PrinterHandle& p, PrinterRecord* r) {
+  DWORD err = LoadPrinter(p.name, r);
+  if (err == ERROR_FILE_NOT_FOUND || (err == ERROR_SUCCESS && r->serial != p.serial)) return kErrorPrinterDeleted;
+  return err;
+}
+
+// The printer handle for a call about one printer (not the server handle),
+// with SpoolMutex held; nullptr with ERROR_INVALID_HANDLE.
+PrinterHandle* PrinterOnly(HANDLE printer) {
+  PrinterHandle* p = LookupPrinter(printer);
+  if (p && p->server) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return p;
+}
+
+bool CanAdminister(const PrinterHandle& p) { return (p.access & PRINTER_ACCESS_ADMINISTER) != 0; }
+
+bool EnvironmentOk(LPCWSTR environment) {
+  return !environment || !*environment || lstrcmpiW(environment, kEnvironment) == 0;
+}
+
+bool LocalServer(LPCWSTR server) { return !server || !*server; }
+
+uint64_t NewSerial() {
+  std::random_device rd;
+  uint64_t s = static_cast<uint64_t>(rd()) << 32 | rd();
+  return s ? s : 1;
+}
+
+bool ValidPrinterName(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxNameUnits) return false;
+  return name.find_first_of(u"\\,!") == std::u16string::npos;
+}
+
+Value* FindValue(PrinterRecord& r, const std::u16string& name) {
+  for (Value& v : r.values) {
+    if (EqualNoCase(v.name, name)) return &v;
+  }
+  return nullptr;
+}
+
+// ---- Answers in the caller's buffer ----
+
+std::u16string Description(const PrinterRecord& r) { return r.name + u"," + r.driver + u"," + r.location; }
+
+void EmitPrinter(Arena& a, size_t at, DWORD level, const PrinterRecord& r) {
+  switch (level) {
+    case 1: {
+      PRINTER_INFO_1W info{};
+      info.Flags = kPrinterEnumIcon8;
+      info.pDescription = a.Str(Description(r));
+      info.pName = a.Str(r.name);
+      info.pComment = a.Str(r.comment);
+      a.Put(at, info);
+      break;
+    }
+    case 2: {
+      PRINTER_INFO_2W info{};
+      info.pServerName = nullptr;  // the local machine
+      info.pPrinterName = a.Str(r.name);
+      info.pShareName = a.Str(r.share);
+      info.pPortName = a.Str(r.port);
+      info.pDriverName = a.Str(r.driver);
+      info.pComment = a.Str(r.comment);
+      info.pLocation = a.Str(r.location);
+      info.pDevMode = static_cast<DEVMODEW*>(a.Blob(r.devmode, 8));
+      info.pSepFile = a.Str(r.sep_file);
+      info.pPrintProcessor = a.Str(r.print_processor);
+      info.pDatatype = a.Str(r.datatype);
+      info.pParameters = a.Str(r.parameters);
+      info.pSecurityDescriptor = nullptr;
+      info.Attributes = r.attributes;
+      info.Priority = r.priority;
+      info.DefaultPriority = r.default_priority;
+      info.StartTime = r.start_time;
+      info.UntilTime = r.until_time;
+      info.Status = r.status;
+      a.Put(at, info);
+      break;
+    }
+    case 4: {
+      PRINTER_INFO_4W info{};
+      info.pPrinterName = a.Str(r.name);
+      info.pServerName = nullptr;
+      info.Attributes = r.attributes;
+      a.Put(at, info);
+      break;
+    }
+    case 5: {
+      PRINTER_INFO_5W info{};
+      info.pPrinterName = a.Str(r.name);
+      info.pPortName = a.Str(r.port);
+      info.Attributes = r.attributes;
+      info.DeviceNotSelectedTimeout = 15000;
+      info.TransmissionRetryTimeout = 45000;
+      a.Put(at, info);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+size_t PrinterInfoSize(DWORD level) {
+  switch (level) {
+    case 1:
+      return sizeof(PRINTER_INFO_1W);
+    case 2:
+      return sizeof(PRINTER_INFO_2W);
+    case 4:
+      return sizeof(PRINTER_INFO_4W);
+    case 5:
+      return sizeof(PRINTER_INFO_5W);
+    default:
+      return 0;
+  }
+}
+
+void EmitDriver(Arena& a, DWORD level, const DriverRecord& d) {
+  if (level == 1) {
+    size_t at = a.Reserve(sizeof(DRIVER_INFO_1W), 8);
+    DRIVER_INFO_1W info{};
+    info.pName = a.Str(d.name);
+    a.Put(at, info);
+    return;
+  }
+  if (level == 2) {
+    size_t at = a.Reserve(sizeof(DRIVER_INFO_2W), 8);
+    DRIVER_INFO_2W info{};
+    info.cVersion = 3;
+    info.pName = a.Str(d.name);
+    info.pEnvironment = a.Str(kEnvironment);
+    info.pDriverPath = a.Str(d.driver_path);
+    info.pDataFile = a.Str(d.data_file);
+    info.pConfigFile = a.Str(d.config_file);
+    a.Put(at, info);
+    return;
+  }
+  size_t at = a.Reserve(sizeof(DRIVER_INFO_3W), 8);
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = a.Str(d.name);
+  info.pEnvironment = a.Str(kEnvironment);
+  info.pDriverPath = a.Str(d.driver_path);
+  info.pDataFile = a.Str(d.data_file);
+  info.pConfigFile = a.Str(d.config_file);
+  info.pHelpFile = a.Str(d.help_file);
+  // The list's final terminator follows the one Str adds to its last entry.
+  info.pDependentFiles = d.dependent_files.empty() ? nullptr : a.Str(d.dependent_files + u'\0');
+  info.pMonitorName = a.Str(d.monitor);
+  info.pDefaultDataType = a.Str(d.default_datatype);
+  a.Put(at, info);
+}
+
+// ---- Jobs ----
+
+struct WriteFaults {
+  std::mutex lock;
+  uint32_t skip = 0;
+  uint32_t count = 0;
+  uint32_t partial = 0;
+};
+
+WriteFaults& write_faults() {
+  static WriteFaults* f = new WriteFaults;
+  return *f;
+}
+
+std::mutex& port_override_lock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::optional<std::string>& port_override() {
+  static auto* p = new std::optional<std::string>;
+  return *p;
+}
+
+std::atomic<DWORD> g_next_job{1};
+
+// Bytes written of `size`; errno tells why when short.
+size_t WriteAll(int fd, const BYTE* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void EndJob(PrinterHandle& p) {
+  if (p.owns_fd && p.fd >= 0) close(p.fd);
+  p.fd = -1;
+  p.owns_fd = false;
+  p.in_doc = false;
+  p.in_page = false;
+  p.job_id = 0;
+}
+
+DWORD OpenPort(const std::string& native, int* fd, bool* owns) {
+  if (native == "-") {
+    *fd = STDOUT_FILENO;
+    *owns = false;
+    return ERROR_SUCCESS;
+  }
+  int f = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (f < 0) {
+    switch (errno) {
+      case ENOENT:
+      case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+      case EISDIR:
+        return ERROR_ACCESS_DENIED;
+      default:
+        return ERROR_WRITE_FAULT;
+    }
+  }
+  *fd = f;
+  *owns = true;
+  return ERROR_SUCCESS;
+}
+
+std::string MapPort(const std::u16string& port) {
+  if (port == u"-") return "-";
+  return OrqMapPath(port.c_str());
+}
+
+HANDLE NewHandle(const PrinterRecord& r, DWORD access) {
+  auto* p = new PrinterHandle;
+  p->name = r.name;
+  p->serial = r.serial;
+  p->access = access;
+  HANDLE h = OrqHandleCreate(HandleKind::kPrinter, p);
+  if (!h) delete p;
+  return h;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL OpenPrinterW(LPCWSTR name, LPHANDLE printer, PRINTER_DEFAULTSW* defaults) {
+  if (!printer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *printer = 0;
+  DWORD access = defaults && defaults->DesiredAccess ? defaults->DesiredAccess : PRINTER_ACCESS_USE;
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  if (!name || !*name) {
+    auto* p = new PrinterHandle;
+    p->server = true;
+    p->access = access;
+    HANDLE h = OrqHandleCreate(HandleKind::kPrinter, p);
+    if (!h) {
+      delete p;
+      return FALSE;
+    }
+    *printer = h;
+    return TRUE;
+  }
+  std::u16string wanted;
+  PrinterRecord r;
+  if (!CopyCallerString(name, kMaxNameUnits, &wanted) || LoadPrinter(wanted, &r) != ERROR_SUCCESS) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  HANDLE h = NewHandle(r, access);
+  if (!h) return FALSE;
+  *printer = h;
+  return TRUE;
+}
+
+BOOL ClosePrinter(HANDLE printer) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  auto* p = static_cast<PrinterHandle*>(OrqHandleRelease(printer, HandleKind::kPrinter));
+  if (!p) return FALSE;
+  EndJob(*p);
+  delete p;
+  return TRUE;
+}
+
+BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  size_t record_size = PrinterInfoSize(level);
+  if (record_size == 0) {
+    SetLastError(kErrorInvalidLevel);
+    return FALSE;
+  }
+  PrinterRecord r;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  return PackAnswer(buffer, size, needed, [&](Arena& a) {
+    size_t at = a.Reserve(record_size, 8);
+    EmitPrinter(a, at, level, r);
+  });
+}
+
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!CanAdminister(*p)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (level == 0) {
+    if (command != kPrinterControlPause && command != kPrinterControlResume && command != kPrinterControlPurge) {
+      SetLastError(ERROR_INVALID_PRINTER_COMMAND);
+      return FALSE;
+    }
+  } else if (level != 2 && level != 5) {
+    SetLastError(kErrorInvalidLevel);
+    return FALSE;
+  } else if (command != 0) {
+    SetLastError(ERROR_INVALID_PRINTER_COMMAND);
+    return FALSE;
+  } else if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+
+  // Take the caller's values before touching the store.
+  std::u16string port, comment, location;
+  std::vector<uint8_t> devmode;
+  bool has_port = false, has_comment = false, has_location = false;
+  if (level == 2) {
+    const auto* i2 = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+    has_port = i2->pPortName != nullptr;
+    has_comment = i2->pComment != nullptr;
+    has_location = i2->pLocation != nullptr;
+    if (!CopyCallerString(i2->pPortName, kMaxStringUnits, &port) ||
+        !CopyCallerString(i2->pComment, kMaxStringUnits, &comment) ||
+        !CopyCallerString(i2->pLocation, kMaxStringUnits, &location) || !CopyCallerDevmode(i2->pDevMode, &devmode)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  } else if (level == 5) {
+    const auto* i5 = reinterpret_cast<const PRINTER_INFO_5W*>(info);
+    has_port = i5->pPortName != nullptr;
+    if (!CopyCallerString(i5->pPortName, kMaxStringUnits, &port)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+
+  StoreLock lock;
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  PrinterRecord r;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (level == 0) {
+    if (command == kPrinterControlPause) r.status |= kPrinterStatusPaused;
+    if (command == kPrinterControlResume) r.status &= ~kPrinterStatusPaused;
+    if (command == kPrinterControlPurge) return TRUE;  // no queued jobs to purge
+  }
+  // A NULL field leaves the stored one as it is.
+  if (has_port) r.port = port;
+  if (has_comment) r.comment = comment;
+  if (has_location) r.location = location;
+  if (!devmode.empty()) r.devmode = devmode;
+  if (DWORD err = SavePrinter(r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                       LPDWORD needed) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!EnvironmentOk(environment)) {
+    SetLastError(kErrorInvalidEnvironment);
+    return FALSE;
+  }
+  if (level < 1 || level > 3) {
+    SetLastError(kErrorInvalidLevel);
+    return FALSE;
+  }
+  PrinterRecord r;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  DriverRecord d;
+  if (DWORD err = LoadDriver(r.driver, &d)) {
+    SetLastError(err == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : err);
+    return FALSE;
+  }
+  return PackAnswer(buffer, size, needed, [&](Arena& a) { EmitDriver(a, level, d); });
+}
+
+BOOL GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed) {
+  if (!LocalServer(server)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!EnvironmentOk(environment)) {
+    SetLastError(kErrorInvalidEnvironment);
+    return FALSE;
+  }
+  if (level != 1) {
+    SetLastError(kErrorInvalidLevel);
+    return FALSE;
+  }
+  std::u16string dir = OrqDriverDirectory();
+  return PackAnswer(buffer, size, needed, [&](Arena& a) { a.Str(dir); });
+}
+
+DWORD GetPrinterDataW(HANDLE printer, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return ERROR_INVALID_HANDLE;
+  std::u16string name;
+  if (!CopyCallerString(value, kMaxValueNameUnits, &name)) return ERROR_INVALID_PARAMETER;
+  PrinterRecord r;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) return err;
+  Value* v = FindValue(r, name);
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  auto stored = static_cast<DWORD>(v->data.size());
+  if (type) *type = v->type;
+  if (needed) *needed = stored;
+  // No buffer is a size probe whatever `size` says.
+  if (!data ? stored > 0 : size < stored) return ERROR_MORE_DATA;
+  if (stored > 0) std::memcpy(data, v->data.data(), stored);
+  return ERROR_SUCCESS;
+}
+
+DWORD SetPrinterDataW(HANDLE printer, LPCWSTR value, DWORD type, const BYTE* data, DWORD size) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return ERROR_INVALID_HANDLE;
+  if (!CanAdminister(*p)) return ERROR_ACCESS_DENIED;
+  std::u16string name;
+  if (!CopyCallerString(value, kMaxValueNameUnits, &name) || type > kRegMaxType || (!data && size > 0)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (size > kMaxValueBytes) return ERROR_NOT_ENOUGH_MEMORY;
+  StoreLock lock;
+  if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  PrinterRecord r;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) return err;
+  Value* v = FindValue(r, name);
+  if (!v) {
+    if (r.values.size() >= kMaxValues) return ERROR_NOT_ENOUGH_MEMORY;
+    r.values.push_back(Value{name, type, {}});
+    v = &r.values.back();
+  }
+  v->type = type;
+  v->data.assign(data, data + size);
+  return SavePrinter(r);
+}
+
+DWORD DeletePrinterDataW(HANDLE printer, LPCWSTR value) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return ERROR_INVALID_HANDLE;
+  if (!CanAdminister(*p)) return ERROR_ACCESS_DENIED;
+  std::u16string name;
+  if (!CopyCallerString(value, kMaxValueNameUnits, &name)) return ERROR_INVALID_PARAMETER;
+  StoreLock lock;
+  if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  PrinterRecord r;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) return err;
+  auto it = std::find_if(r.values.begin(), r.values.end(), [&](const Value& v) { return EqualNoCase(v.name, name); });
+  if (it == r.values.end()) return ERROR_FILE_NOT_FOUND;
+  r.values.erase(it);
+  return SavePrinter(r);
+}
+
+BOOL AddPrinterDriverW(LPCWSTR server, DWORD level, LPBYTE info) {
+  if (!LocalServer(server)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (level != 2 && level != 3) {
+    SetLastError(kErrorInvalidLevel);
+    return FALSE;
+  }
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Levels 2 and 3 share their first six fields.
+  const auto* i3 = reinterpret_cast<const DRIVER_INFO_3W*>(info);
+  if (!EnvironmentOk(i3->pEnvironment)) {
+    SetLastError(kErrorInvalidEnvironment);
+    return FALSE;
+  }
+  DriverRecord d;
+  d.environment = kEnvironment;
+  bool ok = CopyCallerString(i3->pName, kMaxNameUnits, &d.name) && !d.name.empty() &&
+            CopyCallerString(i3->pDriverPath, kMaxStringUnits, &d.driver_path) &&
+            CopyCallerString(i3->pDataFile, kMaxStringUnits, &d.data_file) &&
+            CopyCallerString(i3->pConfigFile, kMaxStringUnits, &d.config_file);
+  if (ok && level == 3) {
+    ok = CopyCallerString(i3->pHelpFile, kMaxStringUnits, &d.help_file) &&
+         CopyCallerString(i3->pMonitorName, kMaxStringUnits, &d.monitor) &&
+         CopyCallerString(i3->pDefaultDataType, kMaxStringUnits, &d.default_datatype);
+    // The dependent files: strings each terminated, the list ended by an
+    // empty one.
+    if (ok && i3->pDependentFiles) {
+      const WCHAR* list = i3->pDependentFiles;
+      size_t n = 0;
+      while (ok && list[n] != 0) {
+        while (n < kMaxStringUnits && list[n] != 0) ++n;
+        if (n >= kMaxStringUnits) ok = false;
+        ++n;  // past this entry's terminator
+      }
+      if (ok) d.dependent_files.assign(list, n);
+    }
+  }
+  if (!ok) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  StoreLock lock;
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Adding a driver again replaces it, as an upgrade does.
+  if (DWORD err = WriteRecord(DriverPath(d.name), EncodeDriver(d))) {
+    SetLastError(err);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE AddPrinterW(LPCWSTR server, DWORD level, LPBYTE info) {
+  if (!LocalServer(server)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (level != 2) {
+    SetLastError(kErrorInvalidLevel);
+    return 0;
+  }
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto* i2 = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+  PrinterRecord r;
+  std::u16string driver;
+  if (!CopyCallerString(i2->pPrinterName, kMaxNameUnits, &r.name) || !ValidPrinterName(r.name)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return 0;
+  }
+  bool ok = CopyCallerString(i2->pDriverName, kMaxNameUnits, &driver) &&
+            CopyCallerString(i2->pShareName, kMaxStringUnits, &r.share) &&
+            CopyCallerString(i2->pPortName, kMaxStringUnits, &r.port) &&
+            CopyCallerString(i2->pComment, kMaxStringUnits, &r.comment) &&
+            CopyCallerString(i2->pLocation, kMaxStringUnits, &r.location) &&
+            CopyCallerString(i2->pSepFile, kMaxStringUnits, &r.sep_file) &&
+            CopyCallerString(i2->pPrintProcessor, kMaxStringUnits, &r.print_processor) &&
+            CopyCallerString(i2->pDatatype, kMaxStringUnits, &r.datatype) &&
+            CopyCallerString(i2->pParameters, kMaxStringUnits, &r.parameters) &&
+            CopyCallerDevmode(i2->pDevMode, &r.devmode);
+  if (!ok) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (r.print_processor.empty()) r.print_processor = u"WinPrint";
+  if (r.datatype.empty()) r.datatype = u"RAW";
+  r.attributes = i2->Attributes | kPrinterAttributeLocal;
+  r.priority = i2->Priority ? i2->Priority : 1;
+  r.default_priority = i2->DefaultPriority;
+  r.start_time = i2->StartTime;
+  r.until_time = i2->UntilTime;
+  r.serial = NewSerial();
+
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  StoreLock lock;
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  DriverRecord d;
+  if (LoadDriver(driver, &d) != ERROR_SUCCESS) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return 0;
+  }
+  r.driver = d.name;
+  PrinterRecord existing;
+  DWORD found = LoadPrinter(r.name, &existing);
+  if (found != ERROR_FILE_NOT_FOUND) {
+    // A record that no longer reads back still holds the name.
+    SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+    return 0;
+  }
+  if (DWORD err = SavePrinter(r)) {
+    SetLastError(err);
+    return 0;
+  }
+  return NewHandle(r, PRINTER_ALL_ACCESS);
+}
+
+BOOL DeletePrinter(HANDLE printer) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!(p->access & (PRINTER_ACCESS_ADMINISTER | kDeleteAccess))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  StoreLock lock;
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  PrinterRecord r;
+  DWORD err = LoadOpenPrinter(*p, &r);
+  if (err != ERROR_SUCCESS && err != ERROR_INVALID_DATA) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (unlink(PrinterPath(p->name).c_str()) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned) {
+  if (returned) *returned = 0;
+  size_t record_size = PrinterInfoSize(level);
+  if (record_size == 0) {
+    SetLastError(kErrorInvalidLevel);
+    return FALSE;
+  }
+  if (name && *name) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  std::vector<PrinterRecord> printers;
+  if (flags & PRINTER_ENUM_LOCAL) {
+    std::lock_guard<std::mutex> guard(SpoolMutex());
+    std::string dir = SpoolPath("printers/");
+    if (DIR* d = opendir(dir.c_str())) {
+      while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::vector<uint8_t> bytes;
+        PrinterRecord r;
+        // Records that do not read back are left out, as are leftovers
+        // whose file name is not their printer's.
+        if (ReadFileBounded(dir + e->d_name, kMaxRecordBytes, &bytes) == 0 && DecodePrinter(bytes, &r) &&
+            FileKey(r.name) == e->d_name) {
+          printers.push_back(std::move(r));
+        }
+      }
+      closedir(d);
+    }
+  }
+  std::sort(printers.begin(), printers.end(), [](const PrinterRecord& a, const PrinterRecord& b) {
+    return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  BOOL ok = PackAnswer(buffer, size, needed, [&](Arena& a) {
+    size_t base = a.Reserve(record_size * printers.size(), 8);
+    for (size_t i = 0; i < printers.size(); ++i) EmitPrinter(a, base + i * record_size, level, printers[i]);
+  });
+  if (ok && returned) *returned = static_cast<DWORD>(printers.size());
+  return ok;
+}
+
+DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return 0;
+  if (level != 1) {
+    SetLastError(kErrorInvalidLevel);
+    return 0;
+  }
+  if (!docInfo || p->in_doc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto* doc = reinterpret_cast<const DOC_INFO_1W*>(docInfo);
+  PrinterRecord r;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) {
+    SetLastError(err);
+    return 0;
+  }
+  // The process's override (the host's --output) wins, then the
+  // document's output file, then the printer's port.
+  std::string target;
+  {
+    std::lock_guard<std::mutex> override_guard(port_override_lock());
+    if (port_override()) target = *port_override();
+  }
+  if (target.empty()) {
+    std::u16string output;
+    if (!CopyCallerString(doc->pOutputFile, kMaxStringUnits, &output)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const std::u16string& port = output.empty() ? r.port : output;
+    if (port.empty()) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return 0;
+    }
+    target = MapPort(port);
+  }
+  if (DWORD err = OpenPort(target, &p->fd, &p->owns_fd)) {
+    SetLastError(err);
+    return 0;
+  }
+  p->in_doc = true;
+  p->in_page = false;
+  p->job_id = g_next_job.fetch_add(1);
+  if (p->job_id == 0) p->job_id = g_next_job.fetch_add(1);
+  return p->job_id;
+}
+
+BOOL StartPagePrinter(HANDLE printer) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!p->in_doc) {
+    SetLastError(kErrorSplNoStartDoc);
+    return FALSE;
+  }
+  p->in_page = true;
+  return TRUE;
+}
+
+BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD written) {
+  if (written) *written = 0;
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!p->in_doc) {
+    SetLastError(kErrorSplNoStartDoc);
+    return FALSE;
+  }
+  if (!data && size > 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t limit = size;
+  bool injected_failure = false;
+  {
+    WriteFaults& f = write_faults();
+    std::lock_guard<std::mutex> faults_guard(f.lock);
+    if (f.count > 0) {
+      if (f.skip > 0) {
+        f.skip--;
+      } else {
+        f.count--;
+        limit = std::min<size_t>(size, f.partial);
+        injected_failure = f.partial == 0;
+      }
+    }
+  }
+  size_t done = WriteAll(p->fd, static_cast<const BYTE*>(data), limit);
+  if (written) *written = static_cast<DWORD>(done);
+  if (done < limit) {
+    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  if (injected_failure) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL EndPagePrinter(HANDLE printer) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!p->in_doc) {
+    SetLastError(kErrorSplNoStartDoc);
+    return FALSE;
+  }
+  p->in_page = false;
+  return TRUE;
+}
+
+BOOL EndDocPrinter(HANDLE printer) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!p->in_doc) {
+    SetLastError(kErrorSplNoStartDoc);
+    return FALSE;
+  }
+  bool closed = !p->owns_fd || close(p->fd) == 0;
+  p->owns_fd = false;
+  EndJob(*p);
+  if (!closed) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The bytes already appended to the port stay there: a port file may hold
+// other jobs after this one's start.
+BOOL AbortPrinter(HANDLE printer) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  if (!p) return FALSE;
+  if (!p->in_doc) {
+    SetLastError(kErrorSplNoStartDoc);
+    return FALSE;
+  }
+  EndJob(*p);
+  return TRUE;
+}
+
+void OrqFailWritePrinter(uint32_t skip, uint32_t count, uint32_t partial) {
+  WriteFaults& f = write_faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  f.skip = count ? skip : 0;
+  f.count = count;
+  f.partial = partial;
+}
+
+void OrqSetPortOverride(const char* utf8_path) {
+  std::lock_guard<std::mutex> guard(port_override_lock());
+  if (utf8_path && *utf8_path) {
+    port_override() = std::string(utf8_path);
+  } else {
+    port_override().reset();
+  }
+}
+
+}  // extern "C"

@@ -54,10 +54,7 @@ function(orq_unit_tests name dir)
   add_executable(${name} ${tests})
   target_include_directories(${name} PRIVATE ${dir})
   target_link_libraries(${name} PRIVATE ${ARGN} orq_test_support GTest::gtest_main GTest::gmock orq_warnings)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-    # A test that forgets its temporary root writes here, never into the user's store.
-    "ORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORQ_BINARY_DIR=${PROJECT_BINARY_DIR};ORQ_ROOT=${PROJECT_BINARY_DIR}/stray-root")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # orq_deliverable(NAME MAP map DIRS dir... LIBS lib...): a shared library of

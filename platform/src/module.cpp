@@ -38,9 +38,9 @@ namespace {
 
 struct Module {
   struct link_map* map = nullptr;
-  std::string path;      // canonical native path; empty for the main program
-  void* dl = nullptr;    // the dlopen handle while references are held
-  uint32_t refs = 0;     // LoadLibrary references
+  std::string path;    // canonical native path; empty for the main program
+  void* dl = nullptr;  // the dlopen handle while references are held
+  uint32_t refs = 0;   // LoadLibrary references
   bool main_program = false;
   HMODULE handle = 0;
 };
@@ -65,7 +65,9 @@ Registry& registry() {
   return *r;
 }
 
-std::string MapName(struct link_map* map) { return map && map->l_name ? map->l_name : ""; }
+std::string MapName(struct link_map* map) {
+  return map && map->l_name ? map->l_name : "";
+}
 
 struct link_map* MapOfHandle(void* dl) {
   struct link_map* map = nullptr;
@@ -149,8 +151,8 @@ bool IsSharedObject(const std::string& path) {
   ssize_t n = read(fd, head, sizeof head);
   close(fd);
   // ELF magic, then e_type (little-endian) at offset 16: 3 is ET_DYN.
-  return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "\x7f" "ELF", 4) == 0 && head[16] == 3 &&
-         head[17] == 0;
+  static const unsigned char kMagic[4] = {0x7f, 'E', 'L', 'F'};
+  return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kMagic, 4) == 0 && head[16] == 3 && head[17] == 0;
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -10,6 +10,9 @@
 // Nothing is cached: every call reads the records it needs, so a value
 // another process wrote is seen at once.  Writes replace a whole record
 // through the store's atomic write, under the lock.
+#include "platform/spooler.h"
+
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,11 +26,8 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-
 #include "platform/handles.h"
 #include "platform/kernel.h"
-#include "platform/spooler.h"
 #include "platform/store.h"
 #include "platform/text.h"
 #include "spooler_internal.h"
@@ -36,7 +36,9 @@ namespace spool_internal {
 
 namespace {
 
-bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
+bool MakeDir(const std::string& path) {
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
 
 }  // namespace
 
@@ -57,8 +59,8 @@ std::string FileKey(const std::u16string& name) {
   std::string key;
   for (size_t i = 0; i < utf8.size(); ++i) {
     auto c = static_cast<unsigned char>(utf8[i]);
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '_' || c == ' ' || (c == '.' && i > 0);
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                 c == ' ' || (c == '.' && i > 0);
     if (plain) {
       key += static_cast<char>(c);
     } else {
@@ -276,8 +278,8 @@ std::vector<uint8_t> EncodeDriver(const DriverRecord& d) {
   RecordWriter w;
   w.U32(kDriverMagic);
   w.U32(kRecordVersion);
-  for (const std::u16string* s : {&d.name, &d.environment, &d.driver_path, &d.data_file, &d.config_file,
-                                  &d.help_file, &d.dependent_files, &d.monitor, &d.default_datatype}) {
+  for (const std::u16string* s : {&d.name, &d.environment, &d.driver_path, &d.data_file, &d.config_file, &d.help_file,
+                                  &d.dependent_files, &d.monitor, &d.default_datatype}) {
     w.Str(*s);
   }
   return w.bytes();
@@ -297,8 +299,12 @@ bool DecodeDriver(const std::vector<uint8_t>& bytes, DriverRecord* d) {
   return in.AtEnd() && !d->name.empty();
 }
 
-std::string PrinterPath(const std::u16string& name) { return SpoolPath("printers/" + FileKey(name)); }
-std::string DriverPath(const std::u16string& name) { return SpoolPath("drivers/" + FileKey(name)); }
+std::string PrinterPath(const std::u16string& name) {
+  return SpoolPath("printers/" + FileKey(name));
+}
+std::string DriverPath(const std::u16string& name) {
+  return SpoolPath("drivers/" + FileKey(name));
+}
 
 // ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for no such printer, ERROR_INVALID_DATA
 // for a record that does not read back.
@@ -350,13 +356,17 @@ PrinterHandle* PrinterOnly(HANDLE printer) {
   return p;
 }
 
-bool CanAdminister(const PrinterHandle& p) { return (p.access & PRINTER_ACCESS_ADMINISTER) != 0; }
+bool CanAdminister(const PrinterHandle& p) {
+  return (p.access & PRINTER_ACCESS_ADMINISTER) != 0;
+}
 
 bool EnvironmentOk(LPCWSTR environment) {
   return !environment || !*environment || lstrcmpiW(environment, kEnvironment) == 0;
 }
 
-bool LocalServer(LPCWSTR server) { return !server || !*server; }
+bool LocalServer(LPCWSTR server) {
+  return !server || !*server;
+}
 
 uint64_t NewSerial() {
   std::random_device rd;
@@ -378,7 +388,9 @@ Value* FindValue(PrinterRecord& r, const std::u16string& name) {
 
 // ---- Answers in the caller's buffer ----
 
-std::u16string Description(const PrinterRecord& r) { return r.name + u"," + r.driver + u"," + r.location; }
+std::u16string Description(const PrinterRecord& r) {
+  return r.name + u"," + r.driver + u"," + r.location;
+}
 
 void EmitPrinter(Arena& a, size_t at, DWORD level, const PrinterRecord& r) {
   switch (level) {
@@ -720,8 +732,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
   return TRUE;
 }
 
-BOOL GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
-                       LPDWORD needed) {
+BOOL GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
   std::lock_guard<std::mutex> guard(SpoolMutex());
   PrinterHandle* p = PrinterOnly(printer);
   if (!p) return FALSE;
@@ -877,7 +888,13 @@ BOOL AddPrinterDriverW(LPCWSTR server, DWORD level, LPBYTE info) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  // Adding a driver again replaces it, as an upgrade does.
+  // Adding a driver again replaces it, as an upgrade does; a file of its
+  // key that holds another name is left alone.
+  DriverRecord existing;
+  if (LoadDriver(d.name, &existing) == ERROR_FILE_NOT_FOUND && access(DriverPath(d.name).c_str(), F_OK) == 0) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
   if (DWORD err = WriteRecord(DriverPath(d.name), EncodeDriver(d))) {
     SetLastError(err);
     return FALSE;
@@ -940,10 +957,12 @@ HANDLE AddPrinterW(LPCWSTR server, DWORD level, LPBYTE info) {
     return 0;
   }
   r.driver = d.name;
+  // A readable record under the name's key holds it (this printer, or
+  // another name of the same key); a damaged one, which no call can open
+  // to delete, is replaced.
   PrinterRecord existing;
   DWORD found = LoadPrinter(r.name, &existing);
-  if (found != ERROR_FILE_NOT_FOUND) {
-    // A record that no longer reads back still holds the name.
+  if (found == ERROR_SUCCESS || (found == ERROR_FILE_NOT_FOUND && access(PrinterPath(r.name).c_str(), F_OK) == 0)) {
     SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
     return 0;
   }

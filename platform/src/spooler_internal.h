@@ -154,9 +154,9 @@ class StoreLock {
 std::mutex& SpoolMutex();
 
 struct PrinterHandle {
-  bool server = false;     // opened with no printer name: forms only
-  std::u16string name;     // the printer's stored spelling
-  uint64_t serial = 0;     // identifies the printer the handle was opened on
+  bool server = false;  // opened with no printer name: forms only
+  std::u16string name;  // the printer's stored spelling
+  uint64_t serial = 0;  // identifies the printer the handle was opened on
   DWORD access = 0;
   // Job state.
   bool in_doc = false;

@@ -1,6 +1,7 @@
 // Module loading.  A Windows library name ("MODEL.DLL", "C:\...\OrqSpool.DLL")
 // resolves case-insensitively in the given folder (or, for a bare name, in
-// the folder of the calling program, then the driver directory): the file
+// the folder of the program's libraries, where liborqplatform.so lives, then
+// the driver directory): the file
 // itself when it is a shared object, else lib<name in lower case>.so beside
 // it ("OrqSpool.DLL" -> liborqspool.so).  Handles are kModule handles; the
 // same library loaded twice gives the same handle with a reference count.
@@ -25,6 +26,9 @@ extern "C" {
 ORQ_EXPORT HMODULE LoadLibraryW(LPCWSTR name);
 ORQ_EXPORT HMODULE LoadLibraryA(LPCSTR name);
 ORQ_EXPORT BOOL FreeLibrary(HMODULE module);
+// The library's registered export table first, then its own ELF symbols
+// (not those of the libraries it depends on).  ERROR_PROC_NOT_FOUND, or
+// ERROR_INVALID_HANDLE for a stale module handle.
 ORQ_EXPORT FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // The Windows path of a loaded module ("C:\...\LIBORQUI.SO" style paths of
 // the store, or the native path for a module outside the store); NULL

@@ -181,6 +181,14 @@ struct DOC_INFO_1W {
 
 extern "C" {
 
+// A printer name is matched ignoring case; an unknown one fails with
+// ERROR_INVALID_PRINTER_NAME.  A NULL or empty name opens the local server,
+// good for the form calls only.  The handle gets defaults->DesiredAccess,
+// or PRINTER_ACCESS_USE without defaults.  SetPrinterW, SetPrinterDataW,
+// DeletePrinterDataW and DeletePrinter need PRINTER_ACCESS_ADMINISTER
+// (PRINTER_ALL_ACCESS, or AddPrinterW's handle) and answer
+// ERROR_ACCESS_DENIED without it.  A handle whose printer was deleted (or
+// deleted and added again) fails with ERROR_PRINTER_DELETED (1905).
 ORQ_EXPORT BOOL OpenPrinterW(LPCWSTR name, LPHANDLE printer, PRINTER_DEFAULTSW* defaults);
 ORQ_EXPORT BOOL ClosePrinter(HANDLE printer);
 // Levels 1, 2, 4, 5.  With a short buffer: FALSE, ERROR_INSUFFICIENT_BUFFER
@@ -227,8 +235,10 @@ ORQ_EXPORT BOOL EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buf
 
 // Jobs: the port is a file (a native path, or "-" for standard output,
 // or "FILE:" style names mapped like any Windows path).  StartDocPrinterW
-// opens it for appending; pOutputFile of the document overrides the port.
-// WritePrinter appends and reports the bytes written.
+// opens it for appending; pOutputFile of the document overrides the port,
+// and OrqSetPortOverride overrides both.  WritePrinter appends and reports
+// the bytes written.  AbortPrinter ends the job; what it already appended
+// stays in the file.
 ORQ_EXPORT DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
 ORQ_EXPORT BOOL StartPagePrinter(HANDLE printer);
 ORQ_EXPORT BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD written);

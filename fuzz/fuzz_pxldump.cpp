@@ -1,0 +1,23 @@
+// fuzz-libs: pxldecoder
+// The PJL + PCL XL decoder on arbitrary bytes, as whole streams and as
+// stream-body fragments.  Whatever it reports must lie inside the input.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "pxldump/decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (bool fragment : {false, true}) {
+    const pxldump::Stream s = pxldump::Decode(data, size, {.fragment = fragment});
+    for (const pxldump::Operator& op : s.operators) {
+      if (op.offset >= size) __builtin_trap();
+      for (const pxldump::Data& block : op.data)
+        if (block.offset > size || block.length > size - block.offset) __builtin_trap();
+      (void)pxldump::FormatOperator(op);
+    }
+    if (s.fault && s.fault->offset > size) __builtin_trap();
+  }
+  return 0;
+}

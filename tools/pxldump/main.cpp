@@ -1,0 +1,103 @@
+// pxldump: prints or checks a PJL + PCL XL stream.
+//
+//   pxldump FILE          PJL lines, stream headers and one line per operator
+//                         with its attributes and embedded-data sizes
+//   pxldump --check FILE  structure check only
+//
+// FILE "-" reads standard input.  Exit codes: 0 well formed, 1 the stream
+// has a fault (its offset and reason go to standard error), 2 the file
+// cannot be read or the command line is wrong.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pxldump/decoder.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFault = 1;
+constexpr int kExitUnreadable = 2;
+
+bool ReadAll(const char* path, std::vector<uint8_t>& bytes) {
+  const bool useStdin = std::strcmp(path, "-") == 0;
+  FILE* f = useStdin ? stdin : std::fopen(path, "rb");
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
+  const bool ok = !std::ferror(f);
+  if (!useStdin) std::fclose(f);
+  return ok;
+}
+
+void Dump(const pxldump::Stream& s) {
+  for (const pxldump::Entry& e : s.entries) {
+    size_t offset = 0;
+    std::string text;
+    switch (e.kind) {
+      case pxldump::Kind::kExitLanguage:
+        offset = s.exits[e.index];
+        text = "UEL";
+        break;
+      case pxldump::Kind::kPjl:
+        offset = s.pjl[e.index].offset;
+        text = "PJL " + s.pjl[e.index].text;
+        break;
+      case pxldump::Kind::kHeader: {
+        const pxldump::StreamHeader& h = s.headers[e.index];
+        offset = h.offset;
+        text = std::string("HEADER binding '") + h.binding + "' class " + std::to_string(h.protocolClass) + "." +
+               std::to_string(h.revision) + " comment \"" + h.comment + "\"";
+        break;
+      }
+      case pxldump::Kind::kOperator:
+        offset = s.operators[e.index].offset;
+        text = pxldump::FormatOperator(s.operators[e.index]);
+        break;
+      case pxldump::Kind::kOtherLanguage:
+        offset = s.other[e.index].offset;
+        text = s.other[e.index].language + " data, " + std::to_string(s.other[e.index].length) + " bytes";
+        break;
+    }
+    std::printf("%08zx  %s\n", offset, text.c_str());
+  }
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: pxldump [--check] FILE   (FILE '-' reads standard input)\n");
+  return kExitUnreadable;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool check = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--check") == 0)
+      check = true;
+    else if (!path)
+      path = argv[i];
+    else
+      return Usage();
+  }
+  if (!path) return Usage();
+
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(path, bytes)) {
+    std::fprintf(stderr, "pxldump: %s: %s\n", path, std::strerror(errno));
+    return kExitUnreadable;
+  }
+  const pxldump::Stream stream = pxldump::Decode(bytes);
+  if (!check) Dump(stream);
+  if (stream.fault) {
+    std::fprintf(stderr, "pxldump: %s: %s\n", path, pxldump::FormatFault(*stream.fault).c_str());
+    return kExitFault;
+  }
+  if (check) std::printf("%s: well formed, %zu operators\n", path, stream.operators.size());
+  return kExitOk;
+}

@@ -36,7 +36,7 @@ constexpr int kPddMaxIncludeName = 512;
 // handed on whole, with CR, LF and NUL after them; longer ones in pieces.
 constexpr DWORD kPddLineBuffer = 4096;
 // Sides and bytes of one "CustomDriverDither" threshold matrix.
-constexpr LONG kPddMaxMatrixSide = 1024;
+constexpr LONG kPddMaxMatrixSide = 4096;
 constexpr LONG kPddMaxMatrixBytes = 1 << 20;
 
 // ---- Flag word of the context (dwFlags) ----

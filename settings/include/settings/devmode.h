@@ -80,7 +80,7 @@ struct tagDRVDEVMODE {
   BYTE bFontMapping;         // 364 font mapping id 0 to 4
   BYTE bTTDownloadMethod;    // 365
   BYTE bPageOrient;          // 366 bit 0 rotated by 180 degrees, bit 1 landscape
-  BYTE bCfgFlags;            // 367 bit value 2: the configuration cache was written
+  BYTE bCfgFlags;            // 367 kCfgFlagCacheWritten (settings/bdd_cache.h)
   HGLOBAL hJobName;          // 368 run time
   BYTE bEmulationOverride;   // 372 run time
   BYTE bPagesPerSheet;       // 373 bits 0-5 pages, 0x80 border
@@ -169,9 +169,6 @@ constexpr WORD kEmulationGDI = 8;
 constexpr WORD kEmulationPostScript = 0x10;
 constexpr WORD kEmulationHostRendered = 0x4000;
 constexpr WORD kEmulationColor = 0x8000;
-
-// bCfgFlags: the configuration cache has been written for this devmode.
-constexpr BYTE kCfgFlagCacheWritten = 0x02;
 
 // bOutputFlags.
 constexpr BYTE kOutputNoPathHooks = 0x01;

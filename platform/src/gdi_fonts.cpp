@@ -344,8 +344,12 @@ bool Describe(const FaceInfo& info, EnumRecord* rec) {
   return true;
 }
 
-// PENDING(spooler): asks the spooler once its printers land.
-bool PrinterExists(LPCWSTR /*device*/) { return true; }
+bool PrinterExists(LPCWSTR device) {
+  HANDLE printer = 0;
+  if (!OpenPrinterW(device, &printer, nullptr)) return false;
+  ClosePrinter(printer);
+  return true;
+}
 
 }  // namespace
 

@@ -11,7 +11,9 @@
 
 namespace ddikeys {
 
-DWORD Count(tagDRVDEVMODE* dm, int section) { return SECTINFO_GetEntryCount(dm, section); }
+DWORD Count(tagDRVDEVMODE* dm, int section) {
+  return SECTINFO_GetEntryCount(dm, section);
+}
 
 }  // namespace ddikeys
 
@@ -44,7 +46,9 @@ const std::array<KeyEntry, kDDIKeyCount>& Keys() {
   return keys;
 }
 
-const KeyEntry* Key(DWORD key) { return key < kDDIKeyCount ? &Keys()[key] : nullptr; }
+const KeyEntry* Key(DWORD key) {
+  return key < kDDIKeyCount ? &Keys()[key] : nullptr;
+}
 
 // ---- Option lists ----
 
@@ -163,7 +167,9 @@ BOOL DDIGetString(tagDRVDEVMODE* dm, DWORD key, LPWSTR buffer, LPDWORD length) {
   return TextAnswer(dm, buffer, length, known, [&](LPWSTR b, int capacity) { return k->text(dm, b, capacity); });
 }
 
-BOOL DDISetString(tagDRVDEVMODE*, DWORD, LPCWSTR, LPDWORD) { return FALSE; }
+BOOL DDISetString(tagDRVDEVMODE*, DWORD, LPCWSTR, LPDWORD) {
+  return FALSE;
+}
 
 int DDIGetKeywordNumOptions(tagDRVDEVMODE* dm, DWORD key) {
   const OptionGroup* g = GroupOfKey(key);
@@ -202,14 +208,18 @@ void DDIGetCustDataPtr(tagDRVDEVMODE* dm, void** out) {
 
 // ---- The option-list functions of each group ----
 
-#define ORQ_OPTION_GROUP(Count, Default, Name, Internal, group)                                         \
-  int Count(tagDRVDEVMODE* dm) { return GroupCount(dm, group); }                                        \
-  int Default(tagDRVDEVMODE* dm) { return GroupDefault(dm, group); }                                    \
-  int Name(tagDRVDEVMODE* dm, LPWSTR buffer, int capacity, int index) {                                 \
-    return GroupText(dm, (group).translation, buffer, capacity, index);                                \
-  }                                                                                                     \
-  int Internal(tagDRVDEVMODE* dm, LPWSTR buffer, int capacity, int index) {                             \
-    return GroupText(dm, (group).option, buffer, capacity, index);                                     \
+#define ORQ_OPTION_GROUP(Count, Default, Name, Internal, group)             \
+  int Count(tagDRVDEVMODE* dm) {                                            \
+    return GroupCount(dm, group);                                           \
+  }                                                                         \
+  int Default(tagDRVDEVMODE* dm) {                                          \
+    return GroupDefault(dm, group);                                         \
+  }                                                                         \
+  int Name(tagDRVDEVMODE* dm, LPWSTR buffer, int capacity, int index) {     \
+    return GroupText(dm, (group).translation, buffer, capacity, index);     \
+  }                                                                         \
+  int Internal(tagDRVDEVMODE* dm, LPWSTR buffer, int capacity, int index) { \
+    return GroupText(dm, (group).option, buffer, capacity, index);          \
   }
 
 ORQ_OPTION_GROUP(DDIGetPaperSizeCount, DDIDefaultPaperSize, DDIGetPaperSizeName, DDIGetInternalPaperSizeName,
@@ -220,8 +230,7 @@ ORQ_OPTION_GROUP(DDIGetResolutionCount, DDIDefaultResolution, DDIGetResolutionNa
                  kResGroup)
 ORQ_OPTION_GROUP(DDIGetMediaTypeCount, DDIDefaultMediaType, DDIGetMediaTypeName, DDIGetInternalMediaTypeName,
                  kMediaGroup)
-ORQ_OPTION_GROUP(DDIGetPaperDestCount, DDIDefaultPaperDest, DDIGetPaperDestName, DDIGetInternalPaperDestName,
-                 kBinGroup)
+ORQ_OPTION_GROUP(DDIGetPaperDestCount, DDIDefaultPaperDest, DDIGetPaperDestName, DDIGetInternalPaperDestName, kBinGroup)
 ORQ_OPTION_GROUP(DDIGetFontMappingCount, DDIDefaultFontMapping, DDIGetFontMappingName, DDIGetInternalFontMappingName,
                  kFontMapGroup)
 ORQ_OPTION_GROUP(DDIGetDownloadMethodCount, DDIDefaultDownloadMethod, DDIGetDownloadMethodName,

@@ -32,7 +32,8 @@ TEST_F(SettingsCallTest, FailureAnswersOfTheNumberCalls) {
   EXPECT_EQ(DDISetDWord(nullptr, 21, 2), 0u);
   for (DWORD key : {0u, 8u, 79u, 177u, 178u, 219u, 1000u}) EXPECT_EQ(DDIGetDWord(dm, key), kFail) << key;
   // Reserved keys and keys without a setter.
-  for (DWORD key : {37u, 38u, 39u, 75u, 110u, 119u, 140u, 164u, 183u, 200u}) EXPECT_EQ(DDIGetDWord(dm, key), kFail) << key;
+  for (DWORD key : {37u, 38u, 39u, 75u, 110u, 119u, 140u, 164u, 183u, 200u})
+    EXPECT_EQ(DDIGetDWord(dm, key), kFail) << key;
   for (DWORD key : {9u, 11u, 27u, 37u, 51u, 55u, 72u, 79u, 110u, 119u, 171u, 177u, 183u, 188u, 200u, 219u})
     EXPECT_EQ(DDISetDWord(dm, key, 1), 0u) << key;
   EXPECT_EQ(DDIGetDWord(dm, 9), 0u);  // the plug-in session: none

@@ -56,13 +56,19 @@ tagCCSETTING* Record(tagDRVDEVMODE* dm, int cls) {
   }
 }
 
-void SetKind(tagCCSETTING* r, WORD kind) { r->wKind = static_cast<WORD>((r->wKind & ~kKindMask) | kind); }
+void SetKind(tagCCSETTING* r, WORD kind) {
+  r->wKind = static_cast<WORD>((r->wKind & ~kKindMask) | kind);
+}
 
-bool HasColorMaps(tagDRVDEVMODE* dm) { return Count(dm, kSectCMapText) > 0; }
+bool HasColorMaps(tagDRVDEVMODE* dm) {
+  return Count(dm, kSectCMapText) > 0;
+}
 
 // ---- Colour correction ----
 
-DWORD GetHalftonePattern(tagDRVDEVMODE* dm) { return dm->dwHalftonePattern; }
+DWORD GetHalftonePattern(tagDRVDEVMODE* dm) {
+  return dm->dwHalftonePattern;
+}
 DWORD SetHalftonePattern(tagDRVDEVMODE* dm, DWORD v) {
   if (v > kMaxHalftonePattern) return 0;
   dm->dwHalftonePattern = v;
@@ -155,18 +161,24 @@ DWORD SetCCSaturation(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetPreset(tagDRVDEVMODE* dm) { return dm->ColorCorrect.dwPreset; }
+DWORD GetPreset(tagDRVDEVMODE* dm) {
+  return dm->ColorCorrect.dwPreset;
+}
 DWORD SetPreset(tagDRVDEVMODE* dm, DWORD v) {
   dm->ColorCorrect.dwPreset = v;
   return 1;
 }
-DWORD GetCCGamma(tagDRVDEVMODE* dm) { return Signed16(dm->ColorCorrect.wGamma); }
+DWORD GetCCGamma(tagDRVDEVMODE* dm) {
+  return Signed16(dm->ColorCorrect.wGamma);
+}
 DWORD SetCCGamma(tagDRVDEVMODE* dm, DWORD v) {
   if (v > kMaxGamma) return 0;
   dm->ColorCorrect.wGamma = static_cast<WORD>(v);
   return 1;
 }
-DWORD GetCCMode(tagDRVDEVMODE* dm) { return Signed16(dm->ColorCorrect.wMode); }
+DWORD GetCCMode(tagDRVDEVMODE* dm) {
+  return Signed16(dm->ColorCorrect.wMode);
+}
 DWORD SetCCMode(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return 0;
   dm->ColorCorrect.wMode = static_cast<WORD>(v);
@@ -209,7 +221,9 @@ DWORD GetMonoDitherDefault(tagDRVDEVMODE* dm) {
   bool ok;
   return (Caps(dm, &ok) & kCapPrinterDitherDefault) ? 1 : 0;
 }
-DWORD GetMonoDitherCurrent(tagDRVDEVMODE* dm) { return (dm->dwDMFlags & kDMMonoDither) ? 1 : 0; }
+DWORD GetMonoDitherCurrent(tagDRVDEVMODE* dm) {
+  return (dm->dwDMFlags & kDMMonoDither) ? 1 : 0;
+}
 DWORD SetMonoDitherCurrent(tagDRVDEVMODE* dm, DWORD v) {
   bool ok;
   DWORD caps = Caps(dm, &ok);
@@ -221,7 +235,9 @@ DWORD SetMonoDitherCurrent(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetDriverHalftoneKey(tagDRVDEVMODE*) { return kFail; }
+DWORD GetDriverHalftoneKey(tagDRVDEVMODE*) {
+  return kFail;
+}
 
 // ---- Fonts ----
 
@@ -233,7 +249,9 @@ bool IsListedId(tagDRVDEVMODE* dm, int ids, DWORD id) {
   return false;
 }
 
-DWORD GetFontMapping(tagDRVDEVMODE* dm) { return dm->bFontMapping <= 4 ? dm->bFontMapping : 0; }
+DWORD GetFontMapping(tagDRVDEVMODE* dm) {
+  return dm->bFontMapping <= 4 ? dm->bFontMapping : 0;
+}
 DWORD SetFontMapping(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 4) return 0;
   if (Count(dm, kSectFontMapText) > 0 && !IsListedId(dm, kSectFontMapId, v)) return 0;
@@ -254,7 +272,9 @@ DWORD SetFontMappingByIndex(tagDRVDEVMODE* dm, DWORD v) {
 }
 
 // The field holds the method's id (section 32), not its index.
-DWORD GetTTDownloadMethod(tagDRVDEVMODE* dm) { return dm->bTTDownloadMethod; }
+DWORD GetTTDownloadMethod(tagDRVDEVMODE* dm) {
+  return dm->bTTDownloadMethod;
+}
 DWORD SetTTDownloadMethod(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return kFail;
   if (Count(dm, kSectDlText) > 0 && !IsListedId(dm, kSectDlId, v)) return 0;
@@ -278,8 +298,7 @@ DWORD SetHideROMFontsFlag(tagDRVDEVMODE* dm, DWORD v) {
 // ---- Emulation, output, ICM ----
 
 // Codes 1 to 10 of the emulations; any other language reads as 11.
-constexpr WORD kEmulationOfCode[kEmulationCodes + 1] = {0,      1,      2,    0x8001, 0x8002, 4,
-                                                        0x8004, 8,      0x8008, 0x10, 0x8010};
+constexpr WORD kEmulationOfCode[kEmulationCodes + 1] = {0, 1, 2, 0x8001, 0x8002, 4, 0x8004, 8, 0x8008, 0x10, 0x8010};
 
 DWORD GetEmulation(tagDRVDEVMODE* dm) {
   WORD e = static_cast<WORD>(dm->wEmulation & ~kEmulationHostRendered);
@@ -307,9 +326,12 @@ DWORD SetOutputCaps(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= 1 && v <= 3) dm->bOutputFlags = kByteOfCode[v];
   return 1;
 }
-DWORD GetTextClipping(tagDRVDEVMODE* dm) { return (dm->bOutputFlags & kOutputTextClip) ? 1 : 0; }
+DWORD GetTextClipping(tagDRVDEVMODE* dm) {
+  return (dm->bOutputFlags & kOutputTextClip) ? 1 : 0;
+}
 DWORD SetTextClipping(tagDRVDEVMODE* dm, DWORD v) {
-  dm->bOutputFlags = static_cast<BYTE>(v ? (dm->bOutputFlags | kOutputTextClip) : (dm->bOutputFlags & ~kOutputTextClip));
+  dm->bOutputFlags =
+      static_cast<BYTE>(v ? (dm->bOutputFlags | kOutputTextClip) : (dm->bOutputFlags & ~kOutputTextClip));
   return 1;
 }
 
@@ -334,19 +356,25 @@ DWORD SetICMIntent(tagDRVDEVMODE* dm, DWORD v) {
 
 // ---- Watermarks ----
 
-DWORD GetWatermark(tagDRVDEVMODE* dm) { return dm->wWatermark; }
+DWORD GetWatermark(tagDRVDEVMODE* dm) {
+  return dm->wWatermark;
+}
 DWORD SetWatermark(tagDRVDEVMODE* dm, DWORD v) {
   // The index is the value's low 16 bits, as it is stored.
   PDLSetWatermarkInfo(dm, static_cast<WORD>(v));
   dm->wWatermark = static_cast<WORD>(v);
   return dm->wWatermark;
 }
-DWORD GetWMFirstPageOnly(tagDRVDEVMODE* dm) { return dm->bWMFirstPageOnly; }
+DWORD GetWMFirstPageOnly(tagDRVDEVMODE* dm) {
+  return dm->bWMFirstPageOnly;
+}
 DWORD SetWMFirstPageOnly(tagDRVDEVMODE* dm, DWORD v) {
   dm->bWMFirstPageOnly = static_cast<BYTE>(v);
   return dm->bWMFirstPageOnly;
 }
-DWORD SetWMOpaque(tagDRVDEVMODE*, DWORD) { return 1; }
+DWORD SetWMOpaque(tagDRVDEVMODE*, DWORD) {
+  return 1;
+}
 
 // ---- Load balancing ----
 
@@ -361,16 +389,26 @@ DWORD SetLoadBalanceFlag(tagDRVDEVMODE* dm, DWORD v) {
   dm->dwDMFlags = WithFlag(dm->dwDMFlags, Flag, v);
   return 1;
 }
-DWORD GetLoadBalance(tagDRVDEVMODE* dm) { return (dm->dwDMFlags & kDMLoadBalance) ? 1 : 0; }
+DWORD GetLoadBalance(tagDRVDEVMODE* dm) {
+  return (dm->dwDMFlags & kDMLoadBalance) ? 1 : 0;
+}
 
 // ---- Constants and switches ----
 
-DWORD GetOne(tagDRVDEVMODE*) { return 1; }
-DWORD GetLevel(tagDRVDEVMODE*) { return 0x20007; }
+DWORD GetOne(tagDRVDEVMODE*) {
+  return 1;
+}
+DWORD GetLevel(tagDRVDEVMODE*) {
+  return 0x20007;
+}
 // The eight switches without effect (ControlDBefore, ControlDAfter,
 // NoErrorPage, EPSOutput, MirrorImage, Invert, NoCompression, NoPassThru).
-DWORD GetSwitch(tagDRVDEVMODE*) { return 0; }
-DWORD SetSwitch(tagDRVDEVMODE*, DWORD) { return 1; }
+DWORD GetSwitch(tagDRVDEVMODE*) {
+  return 0;
+}
+DWORD SetSwitch(tagDRVDEVMODE*, DWORD) {
+  return 1;
+}
 
 }  // namespace
 
@@ -446,7 +484,9 @@ const size_t kColorKeyCount = sizeof kColorKeys / sizeof kColorKeys[0];
 
 }  // namespace ddikeys
 
-DWORD PDLGetWMOpaque(tagDRVDEVMODE*) { return 1; }
+DWORD PDLGetWMOpaque(tagDRVDEVMODE*) {
+  return 1;
+}
 
 BOOL PDLSetWatermarkInfo(tagDRVDEVMODE* dm, DWORD index) {
   WCHAR text[51] = {}, face[65] = {};

@@ -60,10 +60,16 @@ DWORD Count(tagDRVDEVMODE* dm, int section);
 
 // A flag field with the bits of `mask` set (non-zero value) or cleared.
 // Packed fields are read and written by value, never by reference.
-inline DWORD WithFlag(DWORD field, DWORD mask, DWORD value) { return value ? (field | mask) : (field & ~mask); }
+inline DWORD WithFlag(DWORD field, DWORD mask, DWORD value) {
+  return value ? (field | mask) : (field & ~mask);
+}
 
 // 16-bit values as the keys answer them: zero-extended, or signed.
-inline DWORD Unsigned16(WORD v) { return v; }
-inline DWORD Signed16(WORD v) { return static_cast<DWORD>(static_cast<LONG>(static_cast<SHORT>(v))); }
+inline DWORD Unsigned16(WORD v) {
+  return v;
+}
+inline DWORD Signed16(WORD v) {
+  return static_cast<DWORD>(static_cast<LONG>(static_cast<SHORT>(v)));
+}
 
 }  // namespace ddikeys

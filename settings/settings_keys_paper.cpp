@@ -42,7 +42,9 @@ constexpr int kFormatVersionLandscape = 8;  // above it papers have landscape re
 constexpr DWORD kDmPaperSizeFields = DM_PAPERWIDTH | DM_PAPERLENGTH;
 
 // 1/720 inch to the public devmode's 0.1 mm.
-SHORT TenthsOfMm(LONG v720) { return static_cast<SHORT>(static_cast<int64_t>(v720) * 254 / 720); }
+SHORT TenthsOfMm(LONG v720) {
+  return static_cast<SHORT>(static_cast<int64_t>(v720) * 254 / 720);
+}
 
 // The 44-byte record of paper `index` (landscape: the second half).
 bool PaperRecord(const BDD* header, int index, bool landscape, BDDPAPER* out) {
@@ -57,8 +59,12 @@ bool PaperRecord(const BDD* header, int index, bool landscape, BDDPAPER* out) {
 
 // ---- Papers ----
 
-DWORD GetPaperSize(tagDRVDEVMODE* dm) { return dm->wPaperSize; }
-DWORD SetPaperSize(tagDRVDEVMODE* dm, DWORD v) { return DDISetPaperSize(dm, static_cast<int>(v)); }
+DWORD GetPaperSize(tagDRVDEVMODE* dm) {
+  return dm->wPaperSize;
+}
+DWORD SetPaperSize(tagDRVDEVMODE* dm, DWORD v) {
+  return DDISetPaperSize(dm, static_cast<int>(v));
+}
 
 // Keys 11 to 16 and 111: one output of the current paper's dimensions.
 template <int Which>
@@ -68,7 +74,9 @@ DWORD GetPaperDimension(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(v[Which]);
 }
 
-DWORD GetIsCustomPaper(tagDRVDEVMODE* dm) { return static_cast<WORD>(dm->dmPublic.dmPaperSize) == kCustomPaperId; }
+DWORD GetIsCustomPaper(tagDRVDEVMODE* dm) {
+  return static_cast<WORD>(dm->dmPublic.dmPaperSize) == kCustomPaperId;
+}
 
 template <int Which>
 DWORD GetCustomLimit(tagDRVDEVMODE* dm) {
@@ -77,10 +85,18 @@ DWORD GetCustomLimit(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(v[Which]);
 }
 
-DWORD GetCustomWidth(tagDRVDEVMODE* dm) { return dm->wCustomWidth; }
-DWORD GetCustomHeight(tagDRVDEVMODE* dm) { return dm->wCustomHeight; }
-DWORD SetCustomWidth(tagDRVDEVMODE* dm, DWORD v) { return DDISetCustomPageSize(dm, static_cast<WORD>(v), 0); }
-DWORD SetCustomHeight(tagDRVDEVMODE* dm, DWORD v) { return DDISetCustomPageSize(dm, 0, static_cast<WORD>(v)); }
+DWORD GetCustomWidth(tagDRVDEVMODE* dm) {
+  return dm->wCustomWidth;
+}
+DWORD GetCustomHeight(tagDRVDEVMODE* dm) {
+  return dm->wCustomHeight;
+}
+DWORD SetCustomWidth(tagDRVDEVMODE* dm, DWORD v) {
+  return DDISetCustomPageSize(dm, static_cast<WORD>(v), 0);
+}
+DWORD SetCustomHeight(tagDRVDEVMODE* dm, DWORD v) {
+  return DDISetCustomPageSize(dm, 0, static_cast<WORD>(v));
+}
 
 DWORD GetCustomPaperIdx(tagDRVDEVMODE* dm) {
   Config cfg(dm);
@@ -91,14 +107,18 @@ DWORD GetCustomPaperIdx(tagDRVDEVMODE* dm) {
 
 // ---- Media, trays, bins, resolutions ----
 
-DWORD GetMediaType(tagDRVDEVMODE* dm) { return dm->wMediaType; }
+DWORD GetMediaType(tagDRVDEVMODE* dm) {
+  return dm->wMediaType;
+}
 DWORD SetMediaType(tagDRVDEVMODE* dm, DWORD v) {
   if (!Config(dm)) return 0;
   dm->wMediaType = static_cast<WORD>(v);
   return 1;
 }
 
-DWORD GetPaperSource(tagDRVDEVMODE* dm) { return dm->wPaperSource; }
+DWORD GetPaperSource(tagDRVDEVMODE* dm) {
+  return dm->wPaperSource;
+}
 DWORD SetPaperSource(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= Count(dm, kSectTrayId)) return 0;
   dm->wPaperSource = static_cast<WORD>(v);
@@ -106,14 +126,18 @@ DWORD SetPaperSource(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetPaperDest(tagDRVDEVMODE* dm) { return dm->wPaperDest; }
+DWORD GetPaperDest(tagDRVDEVMODE* dm) {
+  return dm->wPaperDest;
+}
 DWORD SetPaperDest(tagDRVDEVMODE* dm, DWORD v) {
   if (!Config(dm)) return 0;
   dm->wPaperDest = static_cast<WORD>(v);
   return 1;
 }
 
-DWORD GetResolution(tagDRVDEVMODE* dm) { return dm->wResolution; }
+DWORD GetResolution(tagDRVDEVMODE* dm) {
+  return dm->wResolution;
+}
 DWORD SetResolution(tagDRVDEVMODE* dm, DWORD v) {
   LONG x = 0, y = 0;
   if (v >= Count(dm, kSectResText) || !DDIGetResolutionValues(dm, static_cast<int>(v), &x, &y)) return 0;
@@ -152,7 +176,9 @@ DWORD GetPaperDestStapleDir(tagDRVDEVMODE* dm) {
   return BinFlags(dm, &flags) && (flags & 0x2) ? 1 : 0;
 }
 
-DWORD GetFirstSheetSource(tagDRVDEVMODE* dm) { return dm->dwFirstSheetSource; }
+DWORD GetFirstSheetSource(tagDRVDEVMODE* dm) {
+  return dm->dwFirstSheetSource;
+}
 DWORD SetFirstSheetSource(tagDRVDEVMODE* dm, DWORD v) {
   if (!Config(dm)) return 0;
   // Compared as a signed number: -1 passes and is stored as 65535.
@@ -172,7 +198,9 @@ DWORD SetPaperSourceControl(tagDRVDEVMODE* dm, DWORD v) {
 
 // ---- Copies, orientation, duplex, collation, job ----
 
-DWORD GetCopies(tagDRVDEVMODE* dm) { return Signed16(static_cast<WORD>(dm->dmPublic.dmCopies)); }
+DWORD GetCopies(tagDRVDEVMODE* dm) {
+  return Signed16(static_cast<WORD>(dm->dmPublic.dmCopies));
+}
 DWORD SetCopies(tagDRVDEVMODE* dm, DWORD v) {
   SHORT copies = static_cast<SHORT>(v);
   if (copies <= 0) return 0;
@@ -180,7 +208,9 @@ DWORD SetCopies(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetPageOrient(tagDRVDEVMODE* dm) { return static_cast<DWORD>(DM2DDI_Orient(dm, dm->dmPublic.dmOrientation)); }
+DWORD GetPageOrient(tagDRVDEVMODE* dm) {
+  return static_cast<DWORD>(DM2DDI_Orient(dm, dm->dmPublic.dmOrientation));
+}
 DWORD SetPageOrient(tagDRVDEVMODE* dm, DWORD v) {
   // Code -> (dmOrientation, bPageOrient).
   static constexpr SHORT kOrientation[4] = {1, 2, 1, 2};
@@ -191,7 +221,9 @@ DWORD SetPageOrient(tagDRVDEVMODE* dm, DWORD v) {
   return known ? 1 : 0;
 }
 
-DWORD GetDuplexMode(tagDRVDEVMODE* dm) { return static_cast<DWORD>(DM2DDI_Duplex(dm, dm->dmPublic.dmDuplex)); }
+DWORD GetDuplexMode(tagDRVDEVMODE* dm) {
+  return static_cast<DWORD>(DM2DDI_Duplex(dm, dm->dmPublic.dmDuplex));
+}
 DWORD SetDuplexMode(tagDRVDEVMODE* dm, DWORD v) {
   if (v == 0) {
     dm->dmPublic.dmFields &= ~DM_DUPLEX;
@@ -206,7 +238,9 @@ DWORD SetDuplexMode(tagDRVDEVMODE* dm, DWORD v) {
   return v;
 }
 
-DWORD GetCollateMode(tagDRVDEVMODE* dm) { return Signed16(static_cast<WORD>(dm->dmPublic.dmCollate)); }
+DWORD GetCollateMode(tagDRVDEVMODE* dm) {
+  return Signed16(static_cast<WORD>(dm->dmPublic.dmCollate));
+}
 DWORD SetCollateMode(tagDRVDEVMODE* dm, DWORD v) {
   if (!(dm->dmPublic.dmFields & DM_COLLATE)) return 0;
   if (v > 1) return kFail;
@@ -214,7 +248,9 @@ DWORD SetCollateMode(tagDRVDEVMODE* dm, DWORD v) {
   return v;
 }
 
-DWORD GetJobStatus(tagDRVDEVMODE* dm) { return dm->bJobStatus; }
+DWORD GetJobStatus(tagDRVDEVMODE* dm) {
+  return dm->bJobStatus;
+}
 
 DDIJobViewFn g_job_view = nullptr;
 
@@ -246,8 +282,12 @@ DWORD GetJobOrient(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(DM2DDI_Orient(dm, orientation));
 }
 
-DWORD GetPrinterHandle(tagDRVDEVMODE* dm) { return dm->hPrinter; }
-DWORD GetSession(tagDRVDEVMODE* dm) { return dm->hOEMSession; }
+DWORD GetPrinterHandle(tagDRVDEVMODE* dm) {
+  return dm->hPrinter;
+}
+DWORD GetSession(tagDRVDEVMODE* dm) {
+  return dm->hOEMSession;
+}
 
 // ---- Device and version ----
 
@@ -259,9 +299,15 @@ DWORD GetMeasUnits(tagDRVDEVMODE* dm) {
   Config cfg(dm);
   return cfg && (cfg->dwCaps & kCapNotEnglish) ? 1 : 0;
 }
-DWORD GetVersionMajor(tagDRVDEVMODE* dm) { return dm->bVersionMajor; }
-DWORD GetVersionMinor(tagDRVDEVMODE* dm) { return dm->bVersionMinor; }
-DWORD GetVersionBuild(tagDRVDEVMODE* dm) { return dm->wVersionBuild; }
+DWORD GetVersionMajor(tagDRVDEVMODE* dm) {
+  return dm->bVersionMajor;
+}
+DWORD GetVersionMinor(tagDRVDEVMODE* dm) {
+  return dm->bVersionMinor;
+}
+DWORD GetVersionBuild(tagDRVDEVMODE* dm) {
+  return dm->wVersionBuild;
+}
 
 // ---- dwDMFlags switches ----
 
@@ -277,14 +323,18 @@ DWORD SetDMFlag(tagDRVDEVMODE* dm, DWORD v) {
 
 // ---- N-up ----
 
-DWORD GetPagesPerSheet(tagDRVDEVMODE* dm) { return dm->bPagesPerSheet & kPagesMask; }
+DWORD GetPagesPerSheet(tagDRVDEVMODE* dm) {
+  return dm->bPagesPerSheet & kPagesMask;
+}
 DWORD SetPagesPerSheet(tagDRVDEVMODE* dm, DWORD v) {
   static constexpr DWORD kAllowed[] = {1, 2, 4, 6, 8, 9, 16};
   if (std::find(std::begin(kAllowed), std::end(kAllowed), v) == std::end(kAllowed)) return 0;
   dm->bPagesPerSheet = static_cast<BYTE>((dm->bPagesPerSheet & ~kPagesMask) | v);
   return 1;
 }
-DWORD GetPageBorder(tagDRVDEVMODE* dm) { return (dm->bPagesPerSheet & kPageBorder) ? 1 : 0; }
+DWORD GetPageBorder(tagDRVDEVMODE* dm) {
+  return (dm->bPagesPerSheet & kPageBorder) ? 1 : 0;
+}
 DWORD SetPageBorder(tagDRVDEVMODE* dm, DWORD v) {
   dm->bPagesPerSheet = static_cast<BYTE>(v ? (dm->bPagesPerSheet | kPageBorder) : (dm->bPagesPerSheet & ~kPageBorder));
   return 1;
@@ -300,20 +350,26 @@ DWORD SetNupMargin(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetStartCorner(tagDRVDEVMODE* dm) { return (dm->dwDMFlags & kDMStartCorner) >> 4; }
+DWORD GetStartCorner(tagDRVDEVMODE* dm) {
+  return (dm->dwDMFlags & kDMStartCorner) >> 4;
+}
 DWORD SetStartCorner(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 3) return 0;
   dm->dwDMFlags = (dm->dwDMFlags & ~kDMStartCorner) | (v << 4);
   return 1;
 }
-DWORD GetSubPageAdvance(tagDRVDEVMODE* dm) { return (dm->dwDMFlags & kDMSubPageAdvance) ? 1 : 0; }
+DWORD GetSubPageAdvance(tagDRVDEVMODE* dm) {
+  return (dm->dwDMFlags & kDMSubPageAdvance) ? 1 : 0;
+}
 DWORD SetSubPageAdvance(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return 0;
   dm->dwDMFlags = WithFlag(dm->dwDMFlags, kDMSubPageAdvance, v);
   return 1;
 }
 
-DWORD GetCenterGutter(tagDRVDEVMODE* dm) { return dm->wCenterGutter; }
+DWORD GetCenterGutter(tagDRVDEVMODE* dm) {
+  return dm->wCenterGutter;
+}
 DWORD SetCenterGutter(tagDRVDEVMODE* dm, DWORD v) {
   dm->wCenterGutter = static_cast<WORD>(v);
   return 1;
@@ -330,23 +386,31 @@ DWORD SetBookletMode(tagDRVDEVMODE* dm, DWORD v) {
   dm->wBookletMode = static_cast<WORD>((dm->wBookletMode & 0xFF00) | v);
   return 1;
 }
-DWORD GetBookletPaperID(tagDRVDEVMODE* dm) { return dm->wBookletPaperID; }
+DWORD GetBookletPaperID(tagDRVDEVMODE* dm) {
+  return dm->wBookletPaperID;
+}
 DWORD SetBookletPaperID(tagDRVDEVMODE* dm, DWORD v) {
   dm->wBookletPaperID = static_cast<WORD>(v);
   return 1;
 }
-DWORD GetCreepValue(tagDRVDEVMODE* dm) { return Signed16(dm->wCreepValue); }
+DWORD GetCreepValue(tagDRVDEVMODE* dm) {
+  return Signed16(dm->wCreepValue);
+}
 DWORD SetCreepValue(tagDRVDEVMODE* dm, DWORD v) {
   dm->wCreepValue = static_cast<WORD>(v);
   return Signed16(dm->wCreepValue);
 }
-DWORD GetCentering(tagDRVDEVMODE* dm) { return dm->wCentering <= 1 ? dm->wCentering : kFail; }
+DWORD GetCentering(tagDRVDEVMODE* dm) {
+  return dm->wCentering <= 1 ? dm->wCentering : kFail;
+}
 DWORD SetCentering(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return 0;
   dm->wCentering = static_cast<WORD>(v);
   return 1;
 }
-DWORD GetBundleSize(tagDRVDEVMODE* dm) { return dm->bBundleSize; }
+DWORD GetBundleSize(tagDRVDEVMODE* dm) {
+  return dm->bBundleSize;
+}
 DWORD SetBundleSize(tagDRVDEVMODE* dm, DWORD v) {
   dm->bBundleSize = static_cast<BYTE>(v);
   return 1;
@@ -373,12 +437,16 @@ DWORD SetDestPaper(tagDRVDEVMODE* dm, DWORD v) {
   dm->dwDMFlags = (dm->dwDMFlags & ~kDMDestPaper) | kBits[v];
   return 1;
 }
-DWORD GetOutputPaperSize(tagDRVDEVMODE* dm) { return dm->bOutputPaperSize; }
+DWORD GetOutputPaperSize(tagDRVDEVMODE* dm) {
+  return dm->bOutputPaperSize;
+}
 DWORD SetOutputPaperSize(tagDRVDEVMODE* dm, DWORD v) {
   dm->bOutputPaperSize = static_cast<BYTE>(v);
   return 1;
 }
-DWORD GetZoomPercent(tagDRVDEVMODE* dm) { return dm->wZoomPercent; }
+DWORD GetZoomPercent(tagDRVDEVMODE* dm) {
+  return dm->wZoomPercent;
+}
 DWORD SetZoomPercent(tagDRVDEVMODE* dm, DWORD v) {
   dm->wZoomPercent = static_cast<WORD>(v);
   return 1;
@@ -393,17 +461,23 @@ DWORD SetZoomPlacement(tagDRVDEVMODE* dm, DWORD v) {
   dm->bZoomPlacement[I] = static_cast<BYTE>(v);
   return 1;
 }
-DWORD GetPosterHorzOverlap(tagDRVDEVMODE* dm) { return Signed16(dm->wPosterHorzOverlap); }
+DWORD GetPosterHorzOverlap(tagDRVDEVMODE* dm) {
+  return Signed16(dm->wPosterHorzOverlap);
+}
 DWORD SetPosterHorzOverlap(tagDRVDEVMODE* dm, DWORD v) {
   dm->wPosterHorzOverlap = static_cast<WORD>(v);
   return Signed16(dm->wPosterHorzOverlap);
 }
-DWORD GetPosterVertOverlap(tagDRVDEVMODE* dm) { return Signed16(dm->wPosterVertOverlap); }
+DWORD GetPosterVertOverlap(tagDRVDEVMODE* dm) {
+  return Signed16(dm->wPosterVertOverlap);
+}
 DWORD SetPosterVertOverlap(tagDRVDEVMODE* dm, DWORD v) {
   dm->wPosterVertOverlap = static_cast<WORD>(v);
   return Signed16(dm->wPosterVertOverlap);
 }
-DWORD GetPosterTiles(tagDRVDEVMODE* dm) { return dm->dwPosterTileSelections; }
+DWORD GetPosterTiles(tagDRVDEVMODE* dm) {
+  return dm->dwPosterTileSelections;
+}
 DWORD SetPosterTiles(tagDRVDEVMODE* dm, DWORD v) {
   dm->dwPosterTileSelections = v;
   return v;
@@ -421,7 +495,9 @@ DWORD SetImageShift(tagDRVDEVMODE* dm, DWORD v) {
 
 // ---- Covers and inserted sheets ----
 
-WORD Cover(const tagDRVDEVMODE* dm, bool back) { return back ? dm->wBackCover : dm->wFrontCover; }
+WORD Cover(const tagDRVDEVMODE* dm, bool back) {
+  return back ? dm->wBackCover : dm->wFrontCover;
+}
 void PutCover(tagDRVDEVMODE* dm, bool back, WORD v) {
   if (back) {
     dm->wBackCover = v;
@@ -464,15 +540,21 @@ DWORD SetCoverPrinting(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetInterleaveTray(tagDRVDEVMODE* dm) { return dm->wInterleaveTray; }
+DWORD GetInterleaveTray(tagDRVDEVMODE* dm) {
+  return dm->wInterleaveTray;
+}
 DWORD SetInterleaveTray(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= Count(dm, kSectTrayId)) return 0;
   dm->wInterleaveTray = static_cast<WORD>(v);
   return 1;
 }
 
-DWORD GetApplyInApps(tagDRVDEVMODE* dm) { return (dm->dwDMFlags & kDMApplyButtonDocument) ? 1 : 0; }
-DWORD GetApplyInPrinters(tagDRVDEVMODE* dm) { return (dm->dwDMFlags & kDMApplyButtonPrinter) ? 1 : 0; }
+DWORD GetApplyInApps(tagDRVDEVMODE* dm) {
+  return (dm->dwDMFlags & kDMApplyButtonDocument) ? 1 : 0;
+}
+DWORD GetApplyInPrinters(tagDRVDEVMODE* dm) {
+  return (dm->dwDMFlags & kDMApplyButtonPrinter) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -481,12 +563,12 @@ namespace ddikeys {
 const NumberKey kPaperKeys[] = {
     {9, GetSession, nullptr},
     {10, GetPaperSize, SetPaperSize},
-    {11, GetPaperDimension<0>, nullptr},  // width
-    {12, GetPaperDimension<1>, nullptr},  // length
-    {13, GetPaperDimension<2>, nullptr},  // imageable width
-    {14, GetPaperDimension<3>, nullptr},  // imageable length
-    {15, GetPaperDimension<4>, nullptr},  // imageable left
-    {16, GetPaperDimension<5>, nullptr},  // imageable top
+    {11, GetPaperDimension<0>, nullptr},   // width
+    {12, GetPaperDimension<1>, nullptr},   // length
+    {13, GetPaperDimension<2>, nullptr},   // imageable width
+    {14, GetPaperDimension<3>, nullptr},   // imageable length
+    {15, GetPaperDimension<4>, nullptr},   // imageable left
+    {16, GetPaperDimension<5>, nullptr},   // imageable top
     {111, GetPaperDimension<6>, nullptr},  // feed edge
     {56, GetIsCustomPaper, nullptr},
     {57, GetCustomLimit<0>, nullptr},
@@ -577,7 +659,9 @@ const size_t kPaperKeyCount = sizeof kPaperKeys / sizeof kPaperKeys[0];
 
 // ---- Operations behind the keys ----
 
-void DDISetJobViewProvider(DDIJobViewFn provider) { g_job_view = provider; }
+void DDISetJobViewProvider(DDIJobViewFn provider) {
+  g_job_view = provider;
+}
 
 BOOL DDIGetPaperDimensions(tagDRVDEVMODE* dm, int index, LONG* width, LONG* length, LONG* imageable_width,
                            LONG* imageable_length, LONG* left, LONG* top, LONG* feed) {
@@ -621,19 +705,24 @@ BOOL DDIGetPaperDimensions(tagDRVDEVMODE* dm, int index, LONG* width, LONG* leng
 }
 
 BOOL DDIGetCustomPageLimits(tagDRVDEVMODE* dm, LONG* min_width, LONG* min_length, LONG* max_width, LONG* max_length,
-                            LONG* def_width, LONG* def_length, LONG* margin_left, LONG* margin_top,
-                            LONG* margin_right, LONG* margin_bottom) {
+                            LONG* def_width, LONG* def_length, LONG* margin_left, LONG* margin_top, LONG* margin_right,
+                            LONG* margin_bottom) {
   Config cfg(dm);
   if (!cfg) return FALSE;
   LONG m[4];
   std::memcpy(m, (dm->dwDMFlags & kDMFullBleed) ? cfg->alCustMargins2 : cfg->alCustMargins1, sizeof m);
-  const LONG values[10] = {cfg->lCustMinWidth, cfg->lCustMinHeight, cfg->lCustMaxWidth, cfg->lCustMaxHeight,
-                           cfg->lCustDefWidth, cfg->lCustDefHeight, m[0],  // left
-                           m[2],                                        // top
-                           m[1],                                        // right
-                           m[3]};                                       // bottom
-  LONG* outs[10] = {min_width, min_length, max_width, max_length, def_width, def_length,
-                    margin_left, margin_top, margin_right, margin_bottom};
+  const LONG values[10] = {cfg->lCustMinWidth,
+                           cfg->lCustMinHeight,
+                           cfg->lCustMaxWidth,
+                           cfg->lCustMaxHeight,
+                           cfg->lCustDefWidth,
+                           cfg->lCustDefHeight,
+                           m[0],   // left
+                           m[2],   // top
+                           m[1],   // right
+                           m[3]};  // bottom
+  LONG* outs[10] = {min_width,  min_length,  max_width,  max_length,   def_width,
+                    def_length, margin_left, margin_top, margin_right, margin_bottom};
   for (int i = 0; i < 10; ++i)
     if (outs[i]) *outs[i] = values[i];
   return TRUE;
@@ -742,5 +831,9 @@ int DM2DDI_Duplex(const tagDRVDEVMODE*, int duplex) {
   }
 }
 
-int LookupDDIInsertType(int type) { return type >= 1 && type <= 5 ? type : 0; }
-int LookupDMInsertType(int type) { return type >= 0 && type <= 5 ? type : 0; }
+int LookupDDIInsertType(int type) {
+  return type >= 1 && type <= 5 ? type : 0;
+}
+int LookupDMInsertType(int type) {
+  return type >= 0 && type <= 5 ? type : 0;
+}

@@ -21,7 +21,9 @@ using apitest::SampleModelTest;
 using apitest::Slot;
 
 constexpr DWORD kFail = 0xFFFFFFFFu;
-constexpr DWORD Neg(int v) { return static_cast<DWORD>(v); }
+constexpr DWORD Neg(int v) {
+  return static_cast<DWORD>(v);
+}
 
 // Expected values come from the sample descriptions: lengths are the PDD's
 // points x 10 (1/720 inch), A4 595.3 x 841.9 with a 12-point margin; the
@@ -49,7 +51,7 @@ const Read kDefaults[] = {
     {62, 8419, 7920},    //   default length
     {63, 120, 10},       // custom margins (borderless on the colour model)
     {66, 120, 10},
-    {78, 9, 8},          // index of the custom paper
+    {78, 9, 8},  // index of the custom paper
     {17, 0, 0},
     {18, 0, 0},
     {19, 0, 0},
@@ -59,13 +61,13 @@ const Read kDefaults[] = {
     {115, 0, 0},  // face-down bin: normal stacking
     {116, 0, 0},
     {21, 1, 1},
-    {22, 0, 0},   // portrait
-    {49, 1, 1},   // simplex
+    {22, 0, 0},  // portrait
+    {49, 1, 1},  // simplex
     {50, 1, 1},
-    {55, 1, 1},   // no job owns the devmode
+    {55, 1, 1},  // no job owns the devmode
     {117, kFail, kFail},
     {118, kFail, kFail},
-    {69, 9, 9},   // English
+    {69, 9, 9},  // English
     {70, 0, 0},
     {80, 8, 8},
     {81, 0, 0},
@@ -83,12 +85,12 @@ const Read kDefaults[] = {
     {176, kFail, 3},  // the grayscale map
     {189, kFail, 0},
     {165, 1, 0},
-    {42, 3, 3},   // UserSub
+    {42, 3, 3},  // UserSub
     {114, 4, 4},
     {47, 0, 0},
-    {48, 5, 6},   // PCL XL, colour PCL XL
+    {48, 5, 6},  // PCL XL, colour PCL XL
     {52, 0, 0},
-    {71, 1, 1},   // text clipping
+    {71, 1, 1},  // text clipping
     {53, 0, 2},
     {104, 2, 2},  // printer and driver halftoning
     {105, 0, 1},  // the colour model halftones in the printer by default
@@ -317,7 +319,7 @@ TEST_F(SampleModelTest, PaperSizesSetTheirPublicFields) {
   EXPECT_EQ(dm.dmPublic.dmPaperSize, 256);
   EXPECT_EQ(dm.wCustomWidth, 6120);
   EXPECT_EQ(dm.wCustomHeight, 7920);
-  EXPECT_EQ(dm.dmPublic.dmPaperWidth, 2159);   // 6120 x 254 / 720
+  EXPECT_EQ(dm.dmPublic.dmPaperWidth, 2159);  // 6120 x 254 / 720
   EXPECT_EQ(dm.dmPublic.dmPaperLength, 2794);
   EXPECT_EQ(dm.dmPublic.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), DM_PAPERWIDTH | DM_PAPERLENGTH);
   EXPECT_EQ(dm.wWinVersion, win_version);

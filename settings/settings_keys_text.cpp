@@ -33,7 +33,9 @@ int CopyWhole(const std::u16string& text, LPWSTR buffer, int capacity) {
   return needed;
 }
 
-int DDIGetCallerName(tagDRVDEVMODE*, LPWSTR, int) { return 0; }
+int DDIGetCallerName(tagDRVDEVMODE*, LPWSTR, int) {
+  return 0;
+}
 
 int DDIGetDeviceName(tagDRVDEVMODE* dm, LPWSTR buffer, int capacity) {
   WCHAR name[kLongNameChars];
@@ -128,9 +130,9 @@ int DDIGetPDDName(tagDRVDEVMODE* dm, LPWSTR buffer, int capacity) {
 namespace ddikeys {
 
 const TextKey kTextKeys[] = {
-    {0, DDIGetCallerName},     {1, DDIGetDeviceName},   {2, DDIGetPlugInName}, {3, DDIGetCfgModelName},
-    {4, DDIGetModelName},      {5, DDIGetJobName},      {6, DDIGetDevicePort}, {7, DDIGetUNCName},
-    {8, FillVersionString}, {79, DDIGetPDDVersion},  {177, DDIGetPDDName},  {178, DDIGetPDDPath},
+    {0, DDIGetCallerName},  {1, DDIGetDeviceName},  {2, DDIGetPlugInName}, {3, DDIGetCfgModelName},
+    {4, DDIGetModelName},   {5, DDIGetJobName},     {6, DDIGetDevicePort}, {7, DDIGetUNCName},
+    {8, FillVersionString}, {79, DDIGetPDDVersion}, {177, DDIGetPDDName},  {178, DDIGetPDDPath},
 };
 const size_t kTextKeyCount = sizeof kTextKeys / sizeof kTextKeys[0];
 

@@ -33,8 +33,7 @@ ORQ_EXPORT BOOL DDIGetString(tagDRVDEVMODE* dm, DWORD key, LPWSTR buffer, LPDWOR
 ORQ_EXPORT BOOL DDISetString(tagDRVDEVMODE* dm, DWORD key, LPCWSTR buffer, LPDWORD length);
 ORQ_EXPORT int DDIGetKeywordNumOptions(tagDRVDEVMODE* dm, DWORD key);
 ORQ_EXPORT int DDIGetKeywordDefaultOption(tagDRVDEVMODE* dm, DWORD key);
-ORQ_EXPORT BOOL DDIGetKeywordOptionString(tagDRVDEVMODE* dm, DWORD key, DWORD index, LPWSTR buffer,
-                                          LPDWORD length);
+ORQ_EXPORT BOOL DDIGetKeywordOptionString(tagDRVDEVMODE* dm, DWORD key, DWORD index, LPWSTR buffer, LPDWORD length);
 ORQ_EXPORT BOOL DDIGetKeywordOptionTranslation(tagDRVDEVMODE* dm, DWORD key, DWORD index, LPWSTR buffer,
                                                LPDWORD length);
 // The devmode's plug-in data (offset 548 when the devmode has any, else
@@ -86,11 +85,11 @@ constexpr DWORD kDialogPrintingPreferences = 0x8000;
 // device record, a stale handle) counts as none.
 
 struct DDIJobView {
-  int current_page;      // page number of the job
-  int pages_per_sheet;   // the layout's nPagesPerSheet; negative: N-up off
-  BOOL sheet_unrotated;  // the layout's bSheetUnrotated
-  int sheet_duplex;      // duplex value of the current paper selection
-  int sheet_orientation; // orientation of the current paper selection (1 portrait)
+  int current_page;       // page number of the job
+  int pages_per_sheet;    // the layout's nPagesPerSheet; negative: N-up off
+  BOOL sheet_unrotated;   // the layout's bSheetUnrotated
+  int sheet_duplex;       // duplex value of the current paper selection
+  int sheet_orientation;  // orientation of the current paper selection (1 portrait)
 };
 using DDIJobViewFn = BOOL (*)(HANDLE owner, DDIJobView* view);
 void DDISetJobViewProvider(DDIJobViewFn provider);
@@ -148,9 +147,9 @@ int DDIGetInternalColorSpaceName(tagDRVDEVMODE* dm, LPWSTR buffer, int capacity,
 BOOL DDIGetPaperDimensions(tagDRVDEVMODE* dm, int index, LONG* width, LONG* length, LONG* imageable_width,
                            LONG* imageable_length, LONG* left, LONG* top, LONG* feed);
 // Outputs in the order of keys 57 to 66; 1, or 0 without configuration.
-BOOL DDIGetCustomPageLimits(tagDRVDEVMODE* dm, LONG* min_width, LONG* min_length, LONG* max_width,
-                            LONG* max_length, LONG* def_width, LONG* def_length, LONG* margin_left,
-                            LONG* margin_top, LONG* margin_right, LONG* margin_bottom);
+BOOL DDIGetCustomPageLimits(tagDRVDEVMODE* dm, LONG* min_width, LONG* min_length, LONG* max_width, LONG* max_length,
+                            LONG* def_width, LONG* def_length, LONG* margin_left, LONG* margin_top, LONG* margin_right,
+                            LONG* margin_bottom);
 BOOL DDIGetCustomPageSize(tagDRVDEVMODE* dm, LONG* width, LONG* length);
 // A width or length of 0 is left as it is; 1, or 0 without configuration.
 BOOL DDISetCustomPageSize(tagDRVDEVMODE* dm, LONG width, LONG length);

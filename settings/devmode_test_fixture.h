@@ -42,8 +42,7 @@ class DevmodeTest : public cfgtest::CfgTest {
 
   // A printer of a sample model (a file of models/), with `plugin` beside
   // its PDD file.
-  HANDLE Model(const std::u16string& printer, const std::string& model,
-               const char* plugin = orq_test::kMinimalPlugin) {
+  HANDLE Model(const std::u16string& printer, const std::string& model, const char* plugin = orq_test::kMinimalPlugin) {
     CreateDirectoryW(u"C:\\drivers\\variants", nullptr);
     WritePdd("kestrova-common.pdd", ReadSource("models/kestrova-common.pdd"));
     WritePdd("quire30.pdd", ReadSource("models/quire30.pdd"));  // the variants include it

@@ -19,8 +19,10 @@
 #include "settings/bdd_cache.h"
 #include "settings/bdd_format.h"
 #include "settings/cfg_access.h"
+#include "settings/drvlib.h"
 #include "settings/pdd_compile.h"
 #include "temp_root.h"
+#include "test_plugin.h"
 
 namespace cfgtest {
 
@@ -251,8 +253,10 @@ class CfgTest : public orq_test::TempRootTest {
     return Config(h);
   }
 
-  // Installs a printer whose driver data file is `pdd_path`.
+  // Installs a printer whose driver data file is `pdd_path`, with the
+  // minimal plug-in beside it (configurations load only through one).
   HANDLE Install(const std::u16string& printer_name, const std::u16string& pdd_path) {
+    EXPECT_TRUE(orq_test::InstallPlugin(pdd_path));
     std::u16string driver = u"Quill driver " + printer_name;
     DRIVER_INFO_2W di{};
     di.cVersion = 3;
@@ -282,9 +286,13 @@ class CfgTest : public orq_test::TempRootTest {
       return dmf::Get<HGLOBAL>(reinterpret_cast<const tagDRVDEVMODE*>(bytes.data()), dmf::kDeviceInfo);
     }
   };
+  // It carries the printer's name, through which the plug-in host finds
+  // the plug-in that loads the configuration.
   Devmode MakeDevmode(HANDLE printer) {
     Devmode d;
     dmf::Put<HANDLE>(d.get(), dmf::kPrinter, printer);
+    WCHAR name[kDrvNameChars] = {};
+    if (printer && GetPrinterName(printer, name)) lstrcpynW(d.get()->dmPublic.dmDeviceName, name, 32);
     return d;
   }
 

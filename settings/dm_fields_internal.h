@@ -1,26 +1,30 @@
-// The few driver devmode fields the configuration code reads and writes,
-// reached by their fixed offsets.  The devmode record itself belongs to the
-// devmode module; these helpers only touch the bytes of the fields named,
-// so the record's own definition can take their place field by field.
-// Run-time fields hold 32-bit platform handle ids.
+// The driver devmode fields the configuration code reads and writes, as
+// accessors over the devmode record (settings/devmode.h).  The offsets are
+// those of the record; tests use them to build devmodes byte by byte.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/win_types.h"
 #include "settings/cfg_access.h"
+#include "settings/devmode.h"
 
 namespace dmf {
 
-constexpr size_t kPrinter = 224;    // HANDLE hPrinter
-constexpr size_t kModelName = 240;  // 64 ANSI bytes szModelName
-constexpr size_t kModelNameBytes = 64;
-constexpr size_t kEmulation = 348;     // WORD wEmulation
-constexpr size_t kFontMapping = 364;   // BYTE bFontMapping
-constexpr size_t kCfgFlags = 367;      // BYTE bCfgFlags
-constexpr size_t kDeviceInfo = 396;    // HGLOBAL hDeviceInfo
-constexpr size_t kCustomWidth = 402;   // WORD wCustomWidth
-constexpr size_t kCustomHeight = 404;  // WORD wCustomHeight
+constexpr size_t kOrientation = offsetof(DEVMODEW, dmOrientation);
+constexpr size_t kPrinter = offsetof(tagDRVDEVMODE, hPrinter);
+constexpr size_t kModelName = offsetof(tagDRVDEVMODE, szModelName);
+constexpr size_t kModelNameBytes = ::kModelNameBytes;
+constexpr size_t kEmulation = offsetof(tagDRVDEVMODE, wEmulation);
+constexpr size_t kFontMapping = offsetof(tagDRVDEVMODE, bFontMapping);
+constexpr size_t kCfgFlags = offsetof(tagDRVDEVMODE, bCfgFlags);
+constexpr size_t kDeviceInfo = offsetof(tagDRVDEVMODE, hDeviceInfo);
+constexpr size_t kCustomWidth = offsetof(tagDRVDEVMODE, wCustomWidth);
+constexpr size_t kCustomHeight = offsetof(tagDRVDEVMODE, wCustomHeight);
+constexpr size_t kWinVersion = offsetof(tagDRVDEVMODE, wWinVersion);
+constexpr size_t kLongName = offsetof(tagDRVDEVMODE, lpLongName);
+constexpr size_t kDMFlags = offsetof(tagDRVDEVMODE, dwDMFlags);
 
 template <class T>
 inline T Get(const tagDRVDEVMODE* dm, size_t off) {
@@ -35,31 +39,34 @@ inline void Put(tagDRVDEVMODE* dm, size_t off, T v) {
 }
 
 inline HANDLE Printer(const tagDRVDEVMODE* dm) {
-  return Get<HANDLE>(dm, kPrinter);
+  return dm->hPrinter;
 }
 inline HGLOBAL DeviceInfo(const tagDRVDEVMODE* dm) {
-  return Get<HGLOBAL>(dm, kDeviceInfo);
+  return dm->hDeviceInfo;
 }
 inline void SetDeviceInfo(tagDRVDEVMODE* dm, HGLOBAL h) {
-  Put<HGLOBAL>(dm, kDeviceInfo, h);
+  dm->hDeviceInfo = h;
 }
 inline char* ModelName(tagDRVDEVMODE* dm) {
-  return reinterpret_cast<char*>(dm) + kModelName;
+  return dm->szModelName;
 }
 inline BYTE* CfgFlags(tagDRVDEVMODE* dm) {
-  return reinterpret_cast<BYTE*>(dm) + kCfgFlags;
+  return &dm->bCfgFlags;
 }
 inline WORD Emulation(const tagDRVDEVMODE* dm) {
-  return Get<WORD>(dm, kEmulation);
+  return dm->wEmulation;
 }
 inline BYTE FontMapping(const tagDRVDEVMODE* dm) {
-  return Get<BYTE>(dm, kFontMapping);
+  return dm->bFontMapping;
 }
 inline WORD CustomWidth(const tagDRVDEVMODE* dm) {
-  return Get<WORD>(dm, kCustomWidth);
+  return dm->wCustomWidth;
 }
 inline WORD CustomHeight(const tagDRVDEVMODE* dm) {
-  return Get<WORD>(dm, kCustomHeight);
+  return dm->wCustomHeight;
+}
+inline HGLOBAL LongName(const tagDRVDEVMODE* dm) {
+  return dm->lpLongName;
 }
 
 }  // namespace dmf

@@ -1,0 +1,427 @@
+// The test plug-in.  It implements the entry points the driver looks up,
+// records every call in a log, and answers what it is told to.
+//
+// Configuration: "Key=value;Key=v1,v2,..." through OrqTestPluginConfigure,
+// or in $ORQ_TESTPLUGIN when the library loads.  A key answers its first
+// value; list keys (OldHook) hand out one value per call.  Keys and their
+// defaults:
+//   BeginSession     the session value to answer (default: 0x100 + n; 0 refuses)
+//   CustDataSize     OEM_GetCustDataSize (0)      CustDataSizeEx (0)
+//   InitCustData ReadCustData WriteCustData UpdateCustData DevInstall
+//   StartDoc EndDoc GetPropertyPages DocPropSheets DevPropSheets
+//   GetWmarkParams   their answers (1)
+//   PageCount        pages OEM_GetPropertyPages hands out (1)
+//   DevCaps          answer a capability query with this value (unanswered)
+//   DocumentEvent Bidi PJLCustJobHeader PDLCustJobHeader PDLCustPageHeader
+//   PJLCustJobFooter their answers (0)
+//   GetConfig        the verdict (default: whether a configuration was made)
+//   IPPCount         insert pages OEM_GetIPPInfo enumerates (0)
+//   OldHook          answers of the older header hooks, one per call; then
+//                    the value of OldHookForever (0)
+//
+// Built with ORQ_TESTPLUGIN_LEGACY it exports only the older names.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "platform/module.h"
+#include "platform/text.h"
+#include "settings/devmode.h"
+#include "settings/oem_plugin.h"
+
+#define PLUGIN_EXPORT extern "C" ORQ_EXPORT
+
+namespace {
+
+struct State {
+  std::mutex lock;
+  std::map<std::string, std::vector<long long>> values;
+  std::map<std::string, size_t> next;
+  std::string log;
+  std::vector<BYTE> written;
+  DWORD sessions = 0;
+};
+
+void Apply(State& s, const char* spec) {
+  if (!spec) return;
+  std::string text(spec);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(';', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::vector<long long> list;
+    const char* p = item.c_str() + eq + 1;
+    while (*p) {
+      char* stop = nullptr;
+      list.push_back(std::strtoll(p, &stop, 0));
+      if (stop == p) break;
+      p = *stop == ',' ? stop + 1 : stop;
+    }
+    s.values[item.substr(0, eq)] = list;
+    s.next[item.substr(0, eq)] = 0;
+  }
+}
+
+State& S() {
+  // Destroyed when the library unloads, so a test that loads many copies
+  // leaves nothing behind.
+  static State s;
+  static const bool configured = [] {
+    Apply(s, std::getenv("ORQ_TESTPLUGIN"));
+    return true;
+  }();
+  (void)configured;
+  return s;
+}
+
+long long Value(const char* key, long long fallback) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.values.find(key);
+  return it == s.values.end() || it->second.empty() ? fallback : it->second[0];
+}
+
+bool Has(const char* key) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.values.count(key) != 0;
+}
+
+// The next value of a list key; after the list, the value of
+// `<key>Forever` when set, else 0.
+long long Next(const char* key) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto forever = s.values.find(std::string(key) + "Forever");
+  long long after = forever == s.values.end() || forever->second.empty() ? 0 : forever->second[0];
+  auto it = s.values.find(key);
+  if (it == s.values.end()) return after;
+  size_t& i = s.next[key];
+  return i < it->second.size() ? it->second[i++] : after;
+}
+
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* fmt, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(line, sizeof line, fmt, args);
+  va_end(args);
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.log += line;
+  s.log += '\n';
+}
+
+std::string Utf8(LPCWSTR s) {
+  return s ? OrqUtf16ToUtf8(s) : std::string("(null)");
+}
+
+DWORD Session(const tagDRVDEVMODE* dm) {
+  return dm ? dm->hOEMSession : 0;
+}
+
+// The custom data the host placed behind the devmode: a pattern the tests
+// look for after copies, merges and storage.
+void FillCustData(tagDRVDEVMODE* dm) {
+  BYTE* cust = ENV_CustData(dm);
+  DWORD n = ENV_CustDataBytes(dm);
+  if (dm->dwCustDataSize < n) n = dm->dwCustDataSize;
+  for (DWORD i = 0; cust && i < n; ++i) cust[i] = static_cast<BYTE>(0xC0 + i);
+}
+
+[[maybe_unused]] LONG OldHook(const char* name, BYTE* buffer, DWORD capacity) {
+  long long n = Next("OldHook");
+  Log("%s capacity=%u answer=%lld", name, capacity, n);
+  for (long long i = 0; i < n && static_cast<DWORD>(i) < capacity; ++i) buffer[i] = static_cast<BYTE>(n + i);
+  return static_cast<LONG>(n);
+}
+
+}  // namespace
+
+// ---- Controls for tests ----
+
+PLUGIN_EXPORT void OrqTestPluginConfigure(const char* spec) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  Apply(s, spec);
+}
+
+PLUGIN_EXPORT void OrqTestPluginReset() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.values.clear();
+  s.next.clear();
+  s.log.clear();
+  s.written.clear();
+  s.sessions = 0;
+}
+
+// The call log, one line per call; answers its length (copied terminated
+// when it fits `capacity`).
+PLUGIN_EXPORT int OrqTestPluginLog(char* out, int capacity) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  int n = static_cast<int>(s.log.size());
+  if (out && capacity > n) std::memcpy(out, s.log.c_str(), s.log.size() + 1);
+  return n;
+}
+
+// The bytes PDLDeviceWrite received.
+PLUGIN_EXPORT int OrqTestPluginWritten(BYTE* out, int capacity) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  int n = static_cast<int>(s.written.size());
+  if (out && capacity >= n) std::memcpy(out, s.written.data(), s.written.size());
+  return n;
+}
+
+// ---- The data-stream write hook ----
+
+PLUGIN_EXPORT LONG PDLDeviceWrite(tagDRVDEVMODE*, const BYTE* bytes, LONG length) {
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (bytes && length > 0) s.written.insert(s.written.end(), bytes, bytes + length);
+  }
+  Log("PDLDeviceWrite length=%d", length);
+  return length;
+}
+
+#ifndef ORQ_TESTPLUGIN_LEGACY
+
+// ---- Current entry points ----
+
+PLUGIN_EXPORT DWORD OEM_BeginSession(tagDRVDEVMODE* dm, HMODULE host, LPCWSTR name, DWORD, DWORD reason) {
+  // Whether the host's forwarding exports are found through the handle.
+  bool exports = GetProcAddress(host, "_OEMGetConfig@8") != nullptr;
+  long long v = Value("BeginSession", -1);
+  DWORD session;
+  if (v == -1) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    session = 0x100 + ++s.sessions;
+  } else {
+    session = static_cast<DWORD>(v);
+  }
+  Log("BeginSession reason=%u name=%s outer=%u exports=%d answer=%u", reason, Utf8(name).c_str(), Session(dm), exports,
+      session);
+  return session;
+}
+
+PLUGIN_EXPORT BOOL OEM_EndSession(tagDRVDEVMODE* dm) {
+  Log("EndSession session=%u", Session(dm));
+  return TRUE;
+}
+
+PLUGIN_EXPORT DWORD OEM_GetCustDataSize() {
+  Log("GetCustDataSize");
+  return static_cast<DWORD>(Value("CustDataSize", 0));
+}
+
+PLUGIN_EXPORT DWORD OEM_GetCustDataSizeEx(LPCWSTR name, HANDLE) {
+  Log("GetCustDataSizeEx name=%s", Utf8(name).c_str());
+  return static_cast<DWORD>(Value("CustDataSizeEx", 0));
+}
+
+PLUGIN_EXPORT BOOL OEM_InitCustData(tagDRVDEVMODE* dm) {
+  Log("InitCustData");
+  FillCustData(dm);
+  return static_cast<BOOL>(Value("InitCustData", 1));
+}
+
+PLUGIN_EXPORT BOOL OEM_InitCustDataEx(tagDRVDEVMODE* dm, HMODULE host) {
+  Log("InitCustDataEx host=%d", host != 0);
+  FillCustData(dm);
+  return static_cast<BOOL>(Value("InitCustData", 1));
+}
+
+PLUGIN_EXPORT BOOL OEM_ReadCustData(tagDRVDEVMODE* dm) {
+  Log("ReadCustData session=%u", Session(dm));
+  return static_cast<BOOL>(Value("ReadCustData", 1));
+}
+
+PLUGIN_EXPORT BOOL OEM_WriteCustData(tagDRVDEVMODE* dm) {
+  Log("WriteCustData session=%u", Session(dm));
+  return static_cast<BOOL>(Value("WriteCustData", 1));
+}
+
+PLUGIN_EXPORT LONG OEM_UpdateCustData(tagDRVDEVMODE* dm, DWORD value) {
+  Log("UpdateCustData value=%u session=%u", value, Session(dm));
+  return static_cast<LONG>(Value("UpdateCustData", 1));
+}
+
+PLUGIN_EXPORT DWORD OEM_DevCaps(LPCWSTR device, LPCWSTR, WORD capability, void*, DEVMODEW*, BOOL* answered) {
+  Log("DevCaps device=%s capability=%u", Utf8(device).c_str(), capability);
+  if (!Has("DevCaps")) return 0;
+  if (answered) *answered = TRUE;
+  return static_cast<DWORD>(Value("DevCaps", 0));
+}
+
+PLUGIN_EXPORT BOOL OEM_DevInstall(tagDRVDEVMODE* dm, DWORD, LPCWSTR name, DWORD, DWORD, DWORD) {
+  Log("DevInstall name=%s session=%u", Utf8(name).c_str(), Session(dm));
+  return static_cast<BOOL>(Value("DevInstall", 1));
+}
+
+PLUGIN_EXPORT BOOL OEM_GetPropertyPages(tagDRVDEVMODE* dm, HGLOBAL* pages, DWORD* count) {
+  long long n = Value("PageCount", 1);
+  Log("GetPropertyPages session=%u pages=%lld", Session(dm), n);
+  if (n > 0 && pages && count) {
+    *pages = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(n) * 48);
+    *count = *pages ? static_cast<DWORD>(n) : 0;
+  }
+  return static_cast<BOOL>(Value("GetPropertyPages", 1));
+}
+
+PLUGIN_EXPORT BOOL OEM_InitUIData(tagDRVDEVMODE* dm) {
+  Log("InitUIData session=%u", Session(dm));
+  return TRUE;
+}
+
+PLUGIN_EXPORT LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
+  Log("DocPropSheets reason=%d", info ? info->Reason : -1);
+  return static_cast<LONG>(Value("DocPropSheets", 1));
+}
+
+PLUGIN_EXPORT LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
+  Log("DevPropSheets reason=%d", info ? info->Reason : -1);
+  return static_cast<LONG>(Value("DevPropSheets", 1));
+}
+
+PLUGIN_EXPORT LONG OEM_StartDoc(tagDRVDEVMODE* dm, LPCWSTR document) {
+  Log("StartDoc document=%s session=%u", Utf8(document).c_str(), Session(dm));
+  return static_cast<LONG>(Value("StartDoc", 1));
+}
+
+PLUGIN_EXPORT BOOL OEM_EndDoc(tagDRVDEVMODE* dm) {
+  Log("EndDoc session=%u", Session(dm));
+  return static_cast<BOOL>(Value("EndDoc", 1));
+}
+
+PLUGIN_EXPORT BOOL OEM_AbortDoc(tagDRVDEVMODE* dm) {
+  Log("AbortDoc session=%u", Session(dm));
+  return TRUE;
+}
+
+#define CUST_HOOK(entry, key)                                             \
+  PLUGIN_EXPORT LONG entry(tagDRVDEVMODE*, DWORD hook_data, BYTE* cust) { \
+    Log(key " hook=0x%x cust=%d", hook_data, cust != nullptr);            \
+    return static_cast<LONG>(Value(key, 0));                              \
+  }
+CUST_HOOK(OEM_PJLCustJobHeader, "PJLCustJobHeader")
+CUST_HOOK(OEM_PDLCustJobHeader, "PDLCustJobHeader")
+CUST_HOOK(OEM_PDLCustPageHeader, "PDLCustPageHeader")
+CUST_HOOK(OEM_PJLCustJobFooter, "PJLCustJobFooter")
+
+PLUGIN_EXPORT LONG OEM_GetWmarkParamsEx(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* weight,
+                                        LONG* size, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
+  Log("GetWmarkParamsEx watermark=%u", watermark);
+  if (text) std::memcpy(text, u"DRAFT", 12);
+  if (weight) *weight = 700;
+  if (size) *size = 48;
+  return static_cast<LONG>(Value("GetWmarkParams", 1));
+}
+
+PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DWORD* tray, DWORD* type, DWORD* count) {
+  Log("GetIPPInfo handle=%u", handle);
+  if (handle >= static_cast<DWORD>(Value("IPPCount", 0))) return 0;
+  if (page) *page = 2 * (handle + 1);
+  if (tray) *tray = 1;
+  if (type) *type = 0;
+  if (count) *count = 1;
+  return handle + 1;
+}
+
+PLUGIN_EXPORT LONG OEM_DocumentEvent(HANDLE, HDC, INT event, ULONG, void* pv_in, ULONG, void* pv_out) {
+  auto* dm = static_cast<tagDRVDEVMODE*>(event == 1 || event == 3   ? pv_out
+                                         : event == 2 || event == 4 ? pv_in
+                                                                    : nullptr);
+  Log("DocumentEvent event=%d session=%u", event, Session(dm));
+  return static_cast<LONG>(Value("DocumentEvent", 0));
+}
+
+PLUGIN_EXPORT DWORD OEM_BidiGetPrinterData(tagDRVDEVMODE*, DWORD value) {
+  Log("BidiGetPrinterData value=%u", value);
+  return static_cast<DWORD>(Value("Bidi", 0));
+}
+
+PLUGIN_EXPORT BOOL OEM_GetConfig(tagDRVDEVMODE* dm, DWORD value) {
+  Log("GetConfig value=%u header=%d", value, dm && dm->hDeviceInfo != 0);
+  if (Has("GetConfig")) return static_cast<BOOL>(Value("GetConfig", 1));
+  return dm && dm->hDeviceInfo != 0;
+}
+
+#else  // ORQ_TESTPLUGIN_LEGACY
+
+// ---- Older entry points only ----
+
+PLUGIN_EXPORT DWORD OEMGetCustDataSize() {
+  Log("OldGetCustDataSize");
+  return static_cast<DWORD>(Value("CustDataSize", 0));
+}
+
+PLUGIN_EXPORT DWORD OEMGetCustDataSizeEx(LPCWSTR name, HANDLE) {
+  Log("OldGetCustDataSizeEx name=%s", Utf8(name).c_str());
+  return static_cast<DWORD>(Value("CustDataSizeEx", 0));
+}
+
+PLUGIN_EXPORT BOOL OEMInitCustData(tagDRVDEVMODE* dm) {
+  Log("OldInitCustData");
+  FillCustData(dm);
+  return static_cast<BOOL>(Value("InitCustData", 1));
+}
+
+PLUGIN_EXPORT BOOL OEMReadCustData(tagDRVDEVMODE* dm) {
+  Log("OldReadCustData session=%u", Session(dm));
+  return static_cast<BOOL>(Value("ReadCustData", 1));
+}
+
+PLUGIN_EXPORT BOOL OEMWriteCustData(tagDRVDEVMODE* dm) {
+  Log("OldWriteCustData session=%u", Session(dm));
+  return static_cast<BOOL>(Value("WriteCustData", 1));
+}
+
+PLUGIN_EXPORT LONG OEMUpdateCustData(tagDRVDEVMODE*, DWORD value) {
+  Log("OldUpdateCustData value=%u", value);
+  return static_cast<LONG>(Value("UpdateCustData", 1));
+}
+
+PLUGIN_EXPORT DWORD OEMDevCaps(LPCWSTR device, LPCWSTR, WORD capability, void*, DEVMODEW*, BOOL* answered) {
+  Log("OldDevCaps device=%s capability=%u", Utf8(device).c_str(), capability);
+  if (!Has("DevCaps")) return 0;
+  if (answered) *answered = TRUE;
+  return static_cast<DWORD>(Value("DevCaps", 0));
+}
+
+PLUGIN_EXPORT LONG OEMPJLCustJobHeader(tagDRVDEVMODE*, BYTE* buffer, DWORD capacity, DWORD, BYTE*) {
+  return OldHook("OldPJLCustJobHeader", buffer, capacity);
+}
+PLUGIN_EXPORT LONG OEMPCLCustJobHeader(tagDRVDEVMODE*, BYTE* buffer, DWORD capacity, DWORD, BYTE*) {
+  return OldHook("OldPCLCustJobHeader", buffer, capacity);
+}
+PLUGIN_EXPORT LONG OEMPCLCustPageHeader(tagDRVDEVMODE*, BYTE* buffer, DWORD capacity, DWORD, BYTE*) {
+  return OldHook("OldPCLCustPageHeader", buffer, capacity);
+}
+PLUGIN_EXPORT LONG OEMPJLCustJobFooter(tagDRVDEVMODE*, BYTE* buffer, DWORD capacity, DWORD, BYTE*) {
+  return OldHook("OldPJLCustJobFooter", buffer, capacity);
+}
+
+PLUGIN_EXPORT LONG OEM_GetWmarkParams(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* size, LONG*,
+                                      LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
+  Log("GetWmarkParams watermark=%u", watermark);
+  if (text) std::memcpy(text, u"OLD", 8);
+  if (size) *size = 36;
+  return static_cast<LONG>(Value("GetWmarkParams", 1));
+}
+
+#endif  // ORQ_TESTPLUGIN_LEGACY

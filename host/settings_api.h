@@ -8,27 +8,28 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "settings/oem_host.h"
+#include "settings/settings_api.h"
 
 namespace orqprint {
 
 class OrqUi;
 class Printer;
 
-// The calls, by their exported names.  The devmode is opaque here.
+// The calls, looked up by their exported names; their types are those of
+// the library's declarations.  The devmode is never looked into here.
 struct SettingsApi {
-  LONG (*GetDWord)(void* dm, DWORD key) = nullptr;                              // "DDIGetDWord"
-  LONG (*SetDWord)(void* dm, DWORD key, DWORD value) = nullptr;                 // "DDISetDWord"
-  BOOL (*GetString)(void* dm, DWORD key, LPWSTR buffer, DWORD* length) = nullptr;  // "DDIGetString"
-  LONG (*GetKeywordNumOptions)(void* dm, DWORD key) = nullptr;                  // "DDIGetKeywordNumOptions"
-  LONG (*GetKeywordDefaultOption)(void* dm, DWORD key) = nullptr;               // "DDIGetKeywordDefaultOption"
-  BOOL (*GetKeywordOptionString)(void* dm, DWORD key, DWORD index, LPWSTR buffer,
-                                 DWORD* length) = nullptr;  // "DDIGetKeywordOptionString"
-  BOOL (*GetKeywordOptionTranslation)(void* dm, DWORD key, DWORD index, LPWSTR buffer,
-                                      DWORD* length) = nullptr;  // "DDIGetKeywordOptionTranslation"
-  BOOL (*SetDialogResult)(void* dm, DWORD result) = nullptr;     // "DDISetDialogResult"
+  decltype(&::DDIGetDWord) GetDWord = nullptr;
+  decltype(&::DDISetDWord) SetDWord = nullptr;
+  decltype(&::DDIGetString) GetString = nullptr;
+  decltype(&::DDIGetKeywordNumOptions) GetKeywordNumOptions = nullptr;
+  decltype(&::DDIGetKeywordDefaultOption) GetKeywordDefaultOption = nullptr;
+  decltype(&::DDIGetKeywordOptionString) GetKeywordOptionString = nullptr;
+  decltype(&::DDIGetKeywordOptionTranslation) GetKeywordOptionTranslation = nullptr;
+  decltype(&::DDISetDialogResult) SetDialogResult = nullptr;
   // The plug-in host's forwarder that loads the configuration into a
   // devmode through the devmode's printer handle ("_OEMGetConfig@8").
-  BOOL (*GetConfig)(void* dm, DWORD value) = nullptr;
+  decltype(&::OEMGetConfig) GetConfig = nullptr;
 };
 
 // The settings of one printer's jobs: a driver devmode read from the
@@ -41,10 +42,14 @@ class JobSettings {
   // configuration into them.  False with the reason in `error`.
   bool LoadDefaults(const OrqUi& ui, const Printer& printer, std::string* error);
 
-  void* devmode() { return bytes_.empty() ? nullptr : bytes_.data(); }
+  tagDRVDEVMODE* devmode() {
+    return bytes_.empty() ? nullptr : reinterpret_cast<tagDRVDEVMODE*>(bytes_.data());
+  }
 
-  LONG Get(DWORD key) { return api_->GetDWord(devmode(), key); }
-  LONG Set(DWORD key, LONG value) { return api_->SetDWord(devmode(), key, static_cast<DWORD>(value)); }
+  LONG Get(DWORD key) { return static_cast<LONG>(api_->GetDWord(devmode(), key)); }
+  LONG Set(DWORD key, LONG value) {
+    return static_cast<LONG>(api_->SetDWord(devmode(), key, static_cast<DWORD>(value)));
+  }
   // A text key (DDIGetString); empty when the driver has none.
   std::string Text(DWORD key);
   // Option lists (the keyword calls): count (0 when none), default index

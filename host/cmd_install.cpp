@@ -10,10 +10,9 @@
 //
 // The printer's port is where its jobs go: the --output file, or "-" for
 // standard output; by default a file in the store, C:\output\<printer>.pxl.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <strings.h>
 
 #include <cctype>
 #include <cerrno>
@@ -50,33 +49,32 @@ int Run(const std::vector<std::string>& args);
 
 }  // namespace
 
-const Command kInstallCommand = {
-    "install", "install a printer from a printer description (PDD file)",
-    "usage: orqprint install PDD [--name NAME] [--output FILE] [--replace]\n"
-    "\n"
-    "Installs a printer for the description PDD: copies it, the files it includes\n"
-    "and its plug-in into the store's driver directory, adds the printer to the\n"
-    "spooler and stores its default settings and paper forms.\n"
-    "\n"
-    "  --name NAME    the printer's name (default: the file name of PDD without\n"
-    "                 its extension)\n"
-    "  --output FILE  where the printer's jobs go (its port): a file, or - for\n"
-    "                 standard output (default: C:\\output\\NAME.pxl in the store)\n"
-    "  --replace      replace an installed printer of the same name\n"
-    "\n"
-    "The plug-in is the file beside PDD named like it with the extension DLL\n"
-    "(MODEL.PDD -> MODEL.DLL, or libmodel.so), else the project's minimal plug-in.",
-    Run};
+const Command kInstallCommand = {"install", "install a printer from a printer description (PDD file)",
+                                 "usage: orqprint install PDD [--name NAME] [--output FILE] [--replace]\n"
+                                 "\n"
+                                 "Installs a printer for the description PDD: copies it, the files it includes\n"
+                                 "and its plug-in into the store's driver directory, adds the printer to the\n"
+                                 "spooler and stores its default settings and paper forms.\n"
+                                 "\n"
+                                 "  --name NAME    the printer's name (default: the file name of PDD without\n"
+                                 "                 its extension)\n"
+                                 "  --output FILE  where the printer's jobs go (its port): a file, or - for\n"
+                                 "                 standard output (default: C:\\output\\NAME.pxl in the store)\n"
+                                 "  --replace      replace an installed printer of the same name\n"
+                                 "\n"
+                                 "The plug-in is the file beside PDD named like it with the extension DLL\n"
+                                 "(MODEL.PDD -> MODEL.DLL, or libmodel.so), else the project's minimal plug-in.",
+                                 Run};
 
 namespace {
 
 struct Plan {
-  fs::path description;             // the PDD file given
-  std::vector<fs::path> includes;   // relative to the description's folder
-  fs::path plugin;                  // the plug-in to copy
+  fs::path description;            // the PDD file given
+  std::vector<fs::path> includes;  // relative to the description's folder
+  fs::path plugin;                 // the plug-in to copy
   std::u16string printer;
   std::u16string port;
-  std::u16string driver;            // the driver's name: the description's file name
+  std::u16string driver;  // the driver's name: the description's file name
 };
 
 bool ReadFile(const fs::path& path, std::string* out) {
@@ -161,8 +159,7 @@ fs::path FindIgnoringCase(const fs::path& dir, const std::string& name) {
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
     std::string f = e.path().filename().string();
-    if (f.size() == name.size() && strncasecmp(f.c_str(), name.c_str(), f.size()) == 0 &&
-        e.is_regular_file(ec)) {
+    if (f.size() == name.size() && strncasecmp(f.c_str(), name.c_str(), f.size()) == 0 && e.is_regular_file(ec)) {
       return e.path();
     }
   }
@@ -380,8 +377,7 @@ int Run(const std::vector<std::string>& args) {
   if (!ui.DrvPrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) {
     // A printer without settings cannot print: it goes again.
     DeletePrinterNamed(plan.printer);
-    return Fail("the driver cannot set up printer '%s' from '%s'", Narrow(plan.printer.c_str()).c_str(),
-                file.c_str());
+    return Fail("the driver cannot set up printer '%s' from '%s'", Narrow(plan.printer.c_str()).c_str(), file.c_str());
   }
   if (had_driver) {
     std::u16string dir_w;

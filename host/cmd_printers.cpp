@@ -56,7 +56,8 @@ int Run(const std::vector<std::string>& args) {
 
   SpoolerRecord all;
   DWORD count = 0;
-  if (!EnumPrinters2(&all, &count)) return Fail("the spooler lists no printers: %s", SpoolerError(GetLastError()).c_str());
+  if (!EnumPrinters2(&all, &count))
+    return Fail("the spooler lists no printers: %s", SpoolerError(GetLastError()).c_str());
   if (count == 0) {
     std::printf("no printers installed (see orqprint install --help)\n");
     return kExitDone;

@@ -1,7 +1,8 @@
 // The table of orqprint's commands.  A new command is a file of its own
 // that defines its Command record, and one line here.
-#include "cli.h"
 #include "commands.h"
+
+#include "cli.h"
 
 namespace orqprint {
 
@@ -16,7 +17,9 @@ const Command* const kCommands[] = {
 
 }  // namespace
 
-std::span<const Command* const> Commands() { return kCommands; }
+std::span<const Command* const> Commands() {
+  return kCommands;
+}
 
 const Command* FindCommand(std::string_view name) {
   for (const Command* c : kCommands) {

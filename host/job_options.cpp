@@ -2,11 +2,12 @@
 // driver's settings API; the names are orqprint's own and never change.
 #include "job_options.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 namespace orqprint {
 
@@ -17,8 +18,7 @@ constexpr DWORD kKeyEmulation = 48;
 constexpr DWORD kKeyCustomPaperIndex = 78;
 constexpr DWORD kKeyCustomMinWidth = 57;  // 58 length, 59 and 60 the largest
 
-constexpr NamedCode kOrientations[] = {
-    {"portrait", 0}, {"landscape", 1}, {"portrait-180", 2}, {"landscape-180", 3}};
+constexpr NamedCode kOrientations[] = {{"portrait", 0}, {"landscape", 1}, {"portrait-180", 2}, {"landscape-180", 3}};
 constexpr NamedCode kDuplexModes[] = {{"none", 0}, {"simplex", 1}, {"short-edge", 2}, {"long-edge", 3}};
 constexpr NamedCode kPagesPerSheet[] = {{"1", 1}, {"2", 2}, {"4", 4}, {"6", 6}, {"8", 8}, {"9", 9}, {"16", 16}};
 
@@ -106,7 +106,9 @@ struct ColorPair {
 };
 constexpr ColorPair kColorPairs[] = {{1, 3}, {2, 4}, {5, 6}, {7, 8}, {9, 10}};
 
-bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameText(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 std::string Join(const std::vector<std::string>& items) {
   std::string s;
@@ -154,7 +156,9 @@ const ColorPair* PairOf(LONG code) {
 
 }  // namespace
 
-std::span<const JobOption> AllJobOptions() { return kOptions; }
+std::span<const JobOption> AllJobOptions() {
+  return kOptions;
+}
 
 const JobOption* FindJobOption(std::string_view name) {
   for (const JobOption& o : kOptions) {
@@ -199,8 +203,10 @@ std::vector<std::string> PrinterOptions::Choices(const JobOption& option) {
       // length (58, 60); 0 means no limit.
       DWORD first = kKeyCustomMinWidth + (option.key == 67 ? 0 : 1);
       LONG lo = settings_->Get(first), hi = settings_->Get(first + 2);
-      if (lo > 0 && hi > 0) out.push_back(Millimetres(lo) + " to " + Millimetres(hi) + " mm");
-      else out.push_back("a length in mm");
+      if (lo > 0 && hi > 0)
+        out.push_back(Millimetres(lo) + " to " + Millimetres(hi) + " mm");
+      else
+        out.push_back("a length in mm");
       break;
     }
     case OptionKind::kColor:
@@ -211,7 +217,9 @@ std::vector<std::string> PrinterOptions::Choices(const JobOption& option) {
   return out;
 }
 
-std::string PrinterOptions::ChoicesText(const JobOption& option) { return Join(Choices(option)); }
+std::string PrinterOptions::ChoicesText(const JobOption& option) {
+  return Join(Choices(option));
+}
 
 std::string PrinterOptions::Current(const JobOption& option) {
   const LONG v = settings_->Get(option.key);

@@ -51,7 +51,7 @@ struct JobOption {
   DWORD list_key;  // kList: the keyword key of its list
   Offered offered;
   Accepts accepts;
-  LONG min, max;   // kNumber: the range the driver takes
+  LONG min, max;                     // kNumber: the range the driver takes
   std::span<const NamedCode> codes;  // kNamed
   const char* refusal;               // why the driver refuses a value (shown with it)
 };

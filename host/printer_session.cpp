@@ -9,7 +9,7 @@ bool PrinterSession::Open(const std::string& name, DWORD access, std::string* er
   if (!printer.Open(Wide(name), access)) {
     DWORD code = GetLastError();
     *error = code == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + name + "' (see orqprint printers)"
-                                                 : "cannot open printer '" + name + "': " + SpoolerError(code);
+                                                : "cannot open printer '" + name + "': " + SpoolerError(code);
     return false;
   }
   if (!ui.LoadForPrinter(printer.handle(), error) || !settings.LoadDefaults(ui, printer, error)) return false;

@@ -70,7 +70,9 @@ int JobSettings::OptionCount(DWORD list_key) {
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
-LONG JobSettings::DefaultOption(DWORD list_key) { return api_->GetKeywordDefaultOption(devmode(), list_key); }
+LONG JobSettings::DefaultOption(DWORD list_key) {
+  return api_->GetKeywordDefaultOption(devmode(), list_key);
+}
 
 std::string JobSettings::OptionName(DWORD list_key, int index) {
   WCHAR buffer[kTextChars] = {};

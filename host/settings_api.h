@@ -42,9 +42,7 @@ class JobSettings {
   // configuration into them.  False with the reason in `error`.
   bool LoadDefaults(const OrqUi& ui, const Printer& printer, std::string* error);
 
-  tagDRVDEVMODE* devmode() {
-    return bytes_.empty() ? nullptr : reinterpret_cast<tagDRVDEVMODE*>(bytes_.data());
-  }
+  tagDRVDEVMODE* devmode() { return bytes_.empty() ? nullptr : reinterpret_cast<tagDRVDEVMODE*>(bytes_.data()); }
 
   LONG Get(DWORD key) { return static_cast<LONG>(api_->GetDWord(devmode(), key)); }
   LONG Set(DWORD key, LONG value) {

@@ -24,9 +24,13 @@ bool Fetch(SpoolerRecord* out, Call call) {
 
 }  // namespace
 
-std::u16string Wide(const std::string& utf8) { return OrqUtf8ToUtf16(utf8); }
+std::u16string Wide(const std::string& utf8) {
+  return OrqUtf8ToUtf16(utf8);
+}
 
-std::string Narrow(const char16_t* s) { return s ? OrqUtf16ToUtf8(s) : std::string(); }
+std::string Narrow(const char16_t* s) {
+  return s ? OrqUtf16ToUtf8(s) : std::string();
+}
 
 bool Printer::Open(const std::u16string& name, DWORD access) {
   Close();
@@ -45,9 +49,7 @@ void Printer::Close() {
 }
 
 bool GetPrinterRecord(HANDLE printer, DWORD level, SpoolerRecord* out) {
-  return Fetch(out, [&](LPBYTE b, DWORD size, LPDWORD needed) {
-    return GetPrinterW(printer, level, b, size, needed);
-  });
+  return Fetch(out, [&](LPBYTE b, DWORD size, LPDWORD needed) { return GetPrinterW(printer, level, b, size, needed); });
 }
 
 bool GetDriverRecord(HANDLE printer, DWORD level, SpoolerRecord* out) {

@@ -38,7 +38,8 @@ class OrqprintTest : public orq_test::TempRootTest {
 
   // The native path of a file of the store's driver directory.
   std::string DriverFile(const std::string& name) {
-    return OrqMapPath((u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\" + std::u16string(name.begin(), name.end())).c_str());
+    return OrqMapPath(
+        (u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\" + std::u16string(name.begin(), name.end())).c_str());
   }
 
   // The DEFAULT column of an option in `orqprint options PRINTER`.
@@ -125,12 +126,13 @@ TEST_F(OrqprintTest, TheDriverRefusesWhatThePrinterCannotDo) {
   // A printer without collation: the settings API refuses to collate.
   fs::path dir = fs::path(root_.path()) / "src";
   fs::create_directories(dir);
-  std::ofstream(dir / "simplex.pdd") << "*PDD-ORB: test\n*Product: \"Test Simplex\"\n*PrinterLanguage: pclxl\n"
-                                        "*LanguageLevel: xl21\n*ColorDevice: False\n*DuplexDevice: False\n"
-                                        "*Collate: False\n*Resolution 600dpi/600 dpi: \"600\"\n"
-                                        "*DefaultResolution: 600dpi\n*PageSize A4/A4: \"2\"\n"
-                                        "*PaperDimension A4: \"595.3 841.9\"\n*ImageableArea A4: \"12 12 583.3 829.9\"\n"
-                                        "*DefaultPageSize: A4\n*InputSlot Auto/Automatic: 1\n*DefaultInputSlot: Auto\n";
+  std::ofstream(dir / "simplex.pdd")
+      << "*PDD-ORB: test\n*Product: \"Test Simplex\"\n*PrinterLanguage: pclxl\n"
+         "*LanguageLevel: xl21\n*ColorDevice: False\n*DuplexDevice: False\n"
+         "*Collate: False\n*Resolution 600dpi/600 dpi: \"600\"\n"
+         "*DefaultResolution: 600dpi\n*PageSize A4/A4: \"2\"\n"
+         "*PaperDimension A4: \"595.3 841.9\"\n*ImageableArea A4: \"12 12 583.3 829.9\"\n"
+         "*DefaultPageSize: A4\n*InputSlot Auto/Automatic: 1\n*DefaultInputSlot: Auto\n";
   ASSERT_EQ(Run({"install", (dir / "simplex.pdd").string()}).exit_code, 0);
   EXPECT_EQ(Default("simplex", "collate"), "off");
   orq_test::ProgramResult r = Run({"set", "simplex", "collate=on"});

@@ -56,8 +56,8 @@ BOOL Convert351(const DEVMODEW* in, DEVMODEW* out, LONG* needed) {
 BOOL DriverDefault(LPWSTR printer_name, DEVMODEW* out, LONG* needed) {
   HANDLE printer = 0;
   if (!OpenPrinterW(printer_name, &printer, nullptr)) return FALSE;
-  const uint64_t need = uint64_t{kDevmodeSize} + OEMGetCustDataSize(printer_name) +
-                        OEMGetCustDataSizeEx(printer_name, printer);
+  const uint64_t need =
+      uint64_t{kDevmodeSize} + OEMGetCustDataSize(printer_name) + OEMGetCustDataSizeEx(printer_name, printer);
   if (need > kMaxDevmodeTotal) {
     ClosePrinter(printer);
     return Fail(ERROR_INVALID_PARAMETER);

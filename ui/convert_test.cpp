@@ -77,7 +77,8 @@ TEST_F(ConvertTest, Convert351) {
   EXPECT_EQ(dm->dmDriverVersion, 0x350);
   EXPECT_EQ(dm->dmDriverExtra, 328);
   EXPECT_EQ(0, std::memcmp(dm->dmDeviceName, src->dmDeviceName, sizeof dm->dmDeviceName));
-  EXPECT_EQ(0, std::memcmp(out.get() + 188, in.data() + 220, 328)) << "the private part follows the shorter public part";
+  EXPECT_EQ(0, std::memcmp(out.get() + 188, in.data() + 220, 328))
+      << "the private part follows the shorter public part";
 
   // Without an input, or with one too short to shorten, nothing is read.
   needed = 516;
@@ -158,8 +159,8 @@ TEST_F(ConvertTest, DriverDefaultAtExactAndShortSizes) {
   // An unknown printer has no defaults.
   std::u16string other = u"Nobody";
   needed = 548;
-  EXPECT_FALSE(DrvConvertDevMode(other.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.get()), &needed,
-                                 CDM_DRIVER_DEFAULT));
+  EXPECT_FALSE(
+      DrvConvertDevMode(other.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.get()), &needed, CDM_DRIVER_DEFAULT));
 }
 
 TEST_F(ConvertTest, DriverDefaultWithPlugInData) {

@@ -22,7 +22,9 @@ constexpr LONG kNupList[] = {1, 2, 4, 6, 9, 16};
 constexpr int kNameChars = 1024;
 
 // 1/720 inch to 0.1 mm, truncated.
-LONG To01mm(LONG v720) { return static_cast<LONG>(int64_t{v720} * 254 / 720); }
+LONG To01mm(LONG v720) {
+  return static_cast<LONG>(int64_t{v720} * 254 / 720);
+}
 
 // Whether the devmode names the printer `device` exactly (case counts):
 // its attached whole name, else dmDeviceName.  Only for a checked devmode.
@@ -185,7 +187,9 @@ LONG GetPagesPerMinute(tagDRVDEVMODE* dm) {
   return rate == 0 ? -1 : static_cast<LONG>(rate);
 }
 
-LONG GetPersonality() { return -1; }
+LONG GetPersonality() {
+  return -1;
+}
 
 DWORD CalcMinMaxExtent(tagDRVDEVMODE* dm, HANDLE printer, WORD capability) {
   if (!RetrieveDeviceInfo(dm, nullptr)) return 0;

@@ -32,14 +32,14 @@ TEST_F(DevCapsTest, AnswersOfTheSampleModels) {
       {"quire30.pdd", DC_BINS, 4},             // trays
       {"quire30.pdd", DC_ENUMRESOLUTIONS, 3},  // 600, 1200, 300 dpi
       {"quire30.pdd", DC_PAPERNAMES, 10},
-      {"quire30.pdd", DC_MEDIAREADY, 10},      // the paper names again
-      {"quire30.pdd", DC_DUPLEX, 1},           // the defaults of a duplex printer
+      {"quire30.pdd", DC_MEDIAREADY, 10},  // the paper names again
+      {"quire30.pdd", DC_DUPLEX, 1},       // the defaults of a duplex printer
       {"quire30.pdd", DC_SIZE, 220},
-      {"quire30.pdd", DC_EXTRA, 328},          // no plug-in data
+      {"quire30.pdd", DC_EXTRA, 328},  // no plug-in data
       {"quire30.pdd", DC_VERSION, 0x401},
       {"quire30.pdd", DC_DRIVER, 1308},
       {"quire30.pdd", DC_FILEDEPENDENCIES, 0},
-      {"quire30.pdd", DC_TRUETYPE, 6},         // the defaults carry DM_TTOPTION
+      {"quire30.pdd", DC_TRUETYPE, 6},  // the defaults carry DM_TTOPTION
       {"quire30.pdd", DC_ORIENTATION, 90},
       {"quire30.pdd", DC_COPIES, 9999},
       {"quire30.pdd", DC_COLLATE, 1},
@@ -47,15 +47,15 @@ TEST_F(DevCapsTest, AnswersOfTheSampleModels) {
       {"quire30.pdd", DC_PRINTRATE, 30},
       {"quire30.pdd", DC_PRINTRATEUNIT, 1},
       {"quire30.pdd", DC_PRINTRATEPPM, 30},
-      {"quire30.pdd", DC_PRINTERMEM, kNone},   // the minimal plug-in has no capability entry
+      {"quire30.pdd", DC_PRINTERMEM, kNone},  // the minimal plug-in has no capability entry
       {"quire30.pdd", DC_STAPLE, 0},
       {"quire30.pdd", DC_COLORDEVICE, 0},
       {"quire30.pdd", DC_NUP, 6},
-      {"quire30.pdd", DC_BINADJUST, kNone},    // 19 to 21, 23, 24, 34 and up are not answered
+      {"quire30.pdd", DC_BINADJUST, kNone},  // 19 to 21, 23, 24, 34 and up are not answered
       {"quire30.pdd", DC_MODEL, kNone},
       {"quire30.pdd", DC_MEDIATYPENAMES, kNone},
       {"quire30.pdd", DC_MEDIATYPES, kNone},
-      {"quire45c.pdd", DC_PAPERS, 9},         // with the custom paper and its alias
+      {"quire45c.pdd", DC_PAPERS, 9},  // with the custom paper and its alias
       {"quire45c.pdd", DC_BINS, 6},
       {"quire45c.pdd", DC_ENUMRESOLUTIONS, 2},
       {"quire45c.pdd", DC_STAPLE, 1},

@@ -56,8 +56,7 @@ DWORD CheckDevModeFields(HANDLE printer, const DEVMODEW* dm) {
   // A printer without duplex gets dmDuplex 0 and DM_DUPLEX cleared in its
   // defaults, as the settings API writes "no duplex".
   const bool no_duplex = dm->dmDuplex == 0 && !(dm->dmFields & DM_DUPLEX);
-  if (dm->dmDuplex != kSimplex && dm->dmDuplex != kDuplexVertical && dm->dmDuplex != kDuplexHorizontal &&
-      !no_duplex) {
+  if (dm->dmDuplex != kSimplex && dm->dmDuplex != kDuplexVertical && dm->dmDuplex != kDuplexHorizontal && !no_duplex) {
     code = kDQPDuplex;
   }
   if (!DriverExtraFits(dm)) code = kDQPDriverExtra;

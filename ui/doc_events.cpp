@@ -40,8 +40,7 @@ bool TakeBack(const void* copy) {
   return h.copies.erase(copy) != 0;
 }
 
-INT PreEvent(HANDLE printer, HDC hdc, INT event, ULONG cb_in, LPVOID pv_in, ULONG cb_out, LPVOID pv_out,
-             LPCWSTR name) {
+INT PreEvent(HANDLE printer, HDC hdc, INT event, ULONG cb_in, LPVOID pv_in, ULONG cb_out, LPVOID pv_out, LPCWSTR name) {
   const DEVMODEW* app = nullptr;
   if (pv_in) {
     app = event == DOCUMENTEVENT_CREATEDCPRE ? static_cast<const DOCEVENT_CREATEDCPRE*>(pv_in)->pdm

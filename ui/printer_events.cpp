@@ -22,7 +22,9 @@ constexpr int kFormNameChars = 64;
 
 // 1/720 inch to micrometres, in the integer steps the forms always had:
 // first to 0.1 mm, then to micrometres.
-LONG ToMicrometres(LONG v720) { return static_cast<LONG>(int64_t{v720} * 254 / 720 * 100); }
+LONG ToMicrometres(LONG v720) {
+  return static_cast<LONG>(int64_t{v720} * 254 / 720 * 100);
+}
 
 HANDLE OpenWithAllAccess(LPCWSTR name) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};

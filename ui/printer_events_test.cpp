@@ -42,8 +42,8 @@ TEST_F(PrinterEventTest, InstallationStoresDefaultsAndFormsOnce) {
     if (std::u16string(forms[i].pName) != u"Executive (7.25 x 10.5 in)") continue;
     found = true;
     EXPECT_EQ(forms[i].Flags, FORM_PRINTER);
-    EXPECT_EQ(forms[i].Size.cx, 184100);  // 5220 x 254 / 720 = 1841 (0.1 mm)
-    EXPECT_EQ(forms[i].Size.cy, 266700);  // 7560 -> 2667
+    EXPECT_EQ(forms[i].Size.cx, 184100);               // 5220 x 254 / 720 = 1841 (0.1 mm)
+    EXPECT_EQ(forms[i].Size.cy, 266700);               // 7560 -> 2667
     EXPECT_EQ(forms[i].ImageableArea.left, 4200);      // 120 -> 42
     EXPECT_EQ(forms[i].ImageableArea.right, 179900);   // 120 + 4980 -> 1799
     EXPECT_EQ(forms[i].ImageableArea.bottom, 262400);  // 120 + 7320 -> 2624
@@ -140,8 +140,8 @@ TEST_F(PrinterEventTest, UpgradeRebuildsMissingOrForeignDefaults) {
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
   std::vector<uint64_t> buffer(needed / 8 + 1);
-  ASSERT_TRUE(GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(buffer.data()), static_cast<DWORD>(buffer.size() * 8),
-                          &needed));
+  ASSERT_TRUE(
+      GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(buffer.data()), static_cast<DWORD>(buffer.size() * 8), &needed));
   auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
   pi->pDevMode = &dm->dmPublic;
   ASSERT_TRUE(SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(pi), 0));

@@ -39,6 +39,8 @@ __attribute__((constructor)) void LibraryLoaded() {
   DllInitialize(OrqModuleFromAddress(reinterpret_cast<const void*>(&DllInitialize)), DLL_PROCESS_ATTACH, nullptr);
 }
 
-__attribute__((destructor)) void LibraryUnloaded() { DllInitialize(0, DLL_PROCESS_DETACH, nullptr); }
+__attribute__((destructor)) void LibraryUnloaded() {
+  DllInitialize(0, DLL_PROCESS_DETACH, nullptr);
+}
 
 }  // namespace

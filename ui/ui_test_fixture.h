@@ -72,7 +72,9 @@ inline void WriteStoreFile(const std::u16string& path, const std::string& bytes)
   CloseHandle(f);
 }
 
-inline std::string Utf8(const std::u16string& s) { return OrqUtf16ToUtf8(s); }
+inline std::string Utf8(const std::u16string& s) {
+  return OrqUtf16ToUtf8(s);
+}
 
 class UiTest : public orq_test::TempRootTest {
  protected:
@@ -93,8 +95,7 @@ class UiTest : public orq_test::TempRootTest {
   // A printer of a sample model (a file of models/) with `plugin` beside
   // its PDD file; no installation event has run.  The handle has full
   // access and stays open for the test.
-  HANDLE Model(const std::u16string& printer, const std::string& model,
-               const char* plugin = orq_test::kMinimalPlugin) {
+  HANDLE Model(const std::u16string& printer, const std::string& model, const char* plugin = orq_test::kMinimalPlugin) {
     WritePdd("kestrova-common.pdd", ReadSource("models/kestrova-common.pdd"));
     return Described(printer, model, ReadSource("models/" + model), plugin);
   }

@@ -116,7 +116,7 @@ FWORD Fword(long v) { return static_cast<FWORD>(std::clamp<long>(v, -32768, 3276
 
 // ---- Files and faces
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
   std::streamoff size = in.tellg();
@@ -307,7 +307,7 @@ Face* OpenFace(FontEngine& e, const std::string& path, long index) {
     ff = it->second.get();
   } else {
     auto loaded = std::make_unique<FontFile>();
-    if (!ReadFile(path, &loaded->data)) return nullptr;
+    if (!ReadWholeFile(path, &loaded->data)) return nullptr;
     loaded->id = e.next_file++;
     ff = loaded.get();
     e.files[path] = std::move(loaded);
@@ -422,9 +422,10 @@ bool RenderBits(FontEngine& e, Font* font, FT_Outline* outline, RECTL* ink) {
   FT_Outline_Get_CBox(outline, &box);
   long x0 = box.xMin >> 6, y0 = box.yMin >> 6, x1 = (box.xMax + 63) >> 6, y1 = (box.yMax + 63) >> 6;
   long w = x1 - x0, h = y1 - y0;
-  if (outline->n_points == 0 || w <= 0 || h <= 0) {
+  bool blank = outline->n_points == 0 || w <= 0 || h <= 0;
+  if (blank) {
     // A blank glyph is one empty pixel at the reference point.
-    x0 = 0, y1 = 0, w = 1, h = 1;
+    x0 = 0, y0 = -1, y1 = 0, w = 1, h = 1;
   }
   uint64_t stride = (static_cast<uint64_t>(w) + 7) / 8;
   uint64_t total = offsetof(GLYPHBITS, aj) + stride * static_cast<uint64_t>(h);
@@ -433,7 +434,7 @@ bool RenderBits(FontEngine& e, Font* font, FT_Outline* outline, RECTL* ink) {
   auto* gb = reinterpret_cast<GLYPHBITS*>(font->bits.data());
   gb->ptlOrigin = POINTL{static_cast<LONG>(x0), static_cast<LONG>(-y1)};
   gb->sizlBitmap = SIZEL{static_cast<LONG>(w), static_cast<LONG>(h)};
-  if (outline->n_points > 0 && (x1 - x0) > 0 && (y1 - y0) > 0) {
+  if (!blank) {
     FT_Outline_Translate(outline, -x0 * 64, -y0 * 64);
     FT_Bitmap bm{};
     bm.rows = static_cast<unsigned>(h);

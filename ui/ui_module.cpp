@@ -4,4 +4,4 @@
 #include "settings/oem_host.h"
 
 // The plug-in host's forwarding calls, found by their decorated names.
-ORQ_REGISTER_EXPORTS(kOEMForwardExports);
+ORQ_REGISTER_EXPORTS(OEMForwardExports());

@@ -16,7 +16,8 @@
 //   PJLCustJobFooter their answers (0)
 //   GetConfig        the verdict (default: whether a configuration was made)
 //   IPPCount         insert pages OEM_GetIPPInfo enumerates (0)
-//   OldHook          answers of the older header hooks, one per call (then 0)
+//   OldHook          answers of the older header hooks, one per call; then
+//                    the value of OldHookForever (0)
 //
 // Built with ORQ_TESTPLUGIN_LEGACY it exports only the older names.
 #include <cstdarg>
@@ -96,13 +97,17 @@ bool Has(const char* key) {
   return s.values.count(key) != 0;
 }
 
+// The next value of a list key; after the list, the value of
+// `<key>Forever` when set, else 0.
 long long Next(const char* key) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
+  auto forever = s.values.find(std::string(key) + "Forever");
+  long long after = forever == s.values.end() || forever->second.empty() ? 0 : forever->second[0];
   auto it = s.values.find(key);
-  if (it == s.values.end()) return 0;
+  if (it == s.values.end()) return after;
   size_t& i = s.next[key];
-  return i < it->second.size() ? it->second[i++] : 0;
+  return i < it->second.size() ? it->second[i++] : after;
 }
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

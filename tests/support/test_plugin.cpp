@@ -19,13 +19,19 @@ std::u16string PluginPathFor(const std::u16string& pdd_path) {
   return pdd_path.substr(0, pdd_path.size() - 3) + u"DLL";
 }
 
+bool InstallLibrary(const std::u16string& windows_path, const char* name) {
+  // A new file rather than new bytes in the old one: a process may still
+  // have the old library mapped.
+  std::string native = OrqMapPath(windows_path.c_str());
+  std::error_code ec;
+  std::filesystem::remove(native, ec);
+  std::filesystem::copy_file(BuiltLibrary(name), native, ec);
+  return !ec;
+}
+
 bool InstallPlugin(const std::u16string& pdd_path, const char* name) {
   std::u16string plugin = PluginPathFor(pdd_path);
-  if (plugin.empty()) return false;
-  std::error_code ec;
-  std::filesystem::copy_file(BuiltLibrary(name), OrqMapPath(plugin.c_str()),
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  return !ec;
+  return !plugin.empty() && InstallLibrary(plugin, name);
 }
 
 TestPlugin::TestPlugin(const std::u16string& plugin_path) {

@@ -24,8 +24,10 @@ std::string BuiltLibrary(const char* name);
 // "DLL".
 std::u16string PluginPathFor(const std::u16string& pdd_path);
 
-// Copies the built library `name` to the plug-in path of `pdd_path` (a
-// Windows path of the store); false when it cannot.
+// Copies the built library `name` to `windows_path` in the store; false
+// when it cannot.
+bool InstallLibrary(const std::u16string& windows_path, const char* name);
+// The same to the plug-in path of `pdd_path`.
 bool InstallPlugin(const std::u16string& pdd_path, const char* name = kMinimalPlugin);
 
 // The test plug-in as a test drives it: loaded from where the host loads it

@@ -26,9 +26,13 @@ constexpr WORD kKindColorRendering = 0xA;
 // without printer halftones.
 constexpr BYTE kDefaultRendering = 1;
 
-void SetKind(tagCCSETTING& s, WORD kind) { s.wKind = static_cast<WORD>((s.wKind & ~0xFu) | kind); }
+void SetKind(tagCCSETTING& s, WORD kind) {
+  s.wKind = static_cast<WORD>((s.wKind & ~0xFu) | kind);
+}
 
-int Count(tagDRVDEVMODE* dm, int section) { return static_cast<int>(SECTINFO_GetEntryCount(dm, section)); }
+int Count(tagDRVDEVMODE* dm, int section) {
+  return static_cast<int>(SECTINFO_GetEntryCount(dm, section));
+}
 
 }  // namespace
 

@@ -32,7 +32,9 @@ bool CustDataSize(LPCWSTR name, HANDLE printer, DWORD* bytes) {
   return true;
 }
 
-bool InList(int index, int count) { return index >= 0 && index < count; }
+bool InList(int index, int count) {
+  return index >= 0 && index < count;
+}
 
 }  // namespace
 
@@ -91,7 +93,9 @@ void DefaultPaperSize(tagDRVDEVMODE* dm) {
   dm->dmPublic.dmFields |= DM_PAPERSIZE | DM_FORMNAME;
 }
 
-void DefaultEmulation(tagDRVDEVMODE* dm) { dm->wEmulation = static_cast<WORD>(GetDefaultEmulation(dm)); }
+void DefaultEmulation(tagDRVDEVMODE* dm) {
+  dm->wEmulation = static_cast<WORD>(GetDefaultEmulation(dm));
+}
 
 void DefaultDuplex(tagDRVDEVMODE* dm) {
   if (GetDuplexSupport(dm)) {
@@ -117,7 +121,9 @@ void DefaultOutputFlags(tagDRVDEVMODE* dm) {
   if (GetLandscapeReversal(dm)) dm->bOutputFlags |= kOutputLandscapeReversal;
 }
 
-void DefaultFontSize(tagDRVDEVMODE* dm) { dm->bFontSize = static_cast<BYTE>(GetDefaultFontSize(dm)); }
+void DefaultFontSize(tagDRVDEVMODE* dm) {
+  dm->bFontSize = static_cast<BYTE>(GetDefaultFontSize(dm));
+}
 
 void DefaultEnvironmentVars(tagDRVDEVMODE* dm) {
   dm->dwFontCacheSize = kDefaultFontCacheSize;
@@ -215,8 +221,8 @@ BOOL ENV_MakeRegDefaults(HANDLE printer, tagDRVDEVMODE* dm, DWORD size, LPCWSTR 
     pub.dmColor = 2;
   } else {
     pub.dmColor = 1;
-    dm->dwHalftonePattern = PickDefaultHTPatSize(static_cast<WORD>(pub.dmPrintQuality),
-                                                 static_cast<WORD>(pub.dmYResolution), FALSE);
+    dm->dwHalftonePattern =
+        PickDefaultHTPatSize(static_cast<WORD>(pub.dmPrintQuality), static_cast<WORD>(pub.dmYResolution), FALSE);
   }
   pub.dmFields |= DM_COLOR;
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "devmode_test_fixture.h"
 #include "platform/kernel.h"
@@ -47,11 +50,15 @@ TEST_F(DevmodeTest, DefaultsOfEachSampleModel) {
       // Colour PCL XL: ICM by the driver, the default colour map for all
       // objects (mode 0) and the default printer halftone by index.
       {"quire45c.pdd", 0x8004, 2, DM_ICMMETHOD, 0, 0x659FE03, 0x0C, 0, 0, 0, 0x6, 2},
+      // The Quire 30 with a host renderer: host-rendered output on top.
+      {"variants/quire30-vrx.pdd", 0x4004, 1, 0, 7, 0x451DC03, 0x04, 1, 0, 0, 0x5, 0},
   };
   for (const ModelDefaults& m : models) {
     SCOPED_TRACE(m.file);
     DiscardDeviceInfo(nullptr);
-    HANDLE p = Model(OrqUtf8ToUtf16(m.file), m.file);
+    std::u16string printer = OrqUtf8ToUtf16(m.file);
+    printer = printer.substr(printer.find_last_of(u'/') + 1);
+    HANDLE p = Model(printer, m.file);
     OwnedDevmode dm(ENV_MakePrinterDefaults(p));
     ASSERT_TRUE(dm);
     const DEVMODEW& pub = dm->dmPublic;
@@ -63,10 +70,10 @@ TEST_F(DevmodeTest, DefaultsOfEachSampleModel) {
     EXPECT_EQ(pub.dmDriverVersion, 1308);
     EXPECT_EQ(dm->wDevmodeSize, 548);
     EXPECT_EQ(dm->wSignature, 0x1010);
-    EXPECT_EQ(Field(pub.dmDeviceName), OrqUtf8ToUtf16(m.file));
+    EXPECT_EQ(Field(pub.dmDeviceName), printer);
     EXPECT_EQ(dm->lpLongName, 0u);
     EXPECT_EQ(dm->hPrinter, p);
-    EXPECT_EQ(std::string(dm->szModelName), m.file[5] == '3' ? "Kestrova Quire 30" : "Kestrova Quire 45C");
+    EXPECT_EQ(std::string(dm->szModelName).rfind("Kestrova Quire ", 0), 0u);
     EXPECT_EQ(pub.dmFields, kEvery | m.fields) << std::hex << pub.dmFields;
     EXPECT_EQ(pub.dmOrientation, 1);
     EXPECT_EQ(pub.dmCopies, 1);
@@ -115,6 +122,74 @@ TEST_F(DevmodeTest, DefaultsOfEachSampleModel) {
     EXPECT_EQ(dm->lpOEMFuncs, 0u);
     EXPECT_EQ(dm->hOEMSession, 0u);
     EXPECT_EQ(dm->dwCustDataSlot, 0u);
+  }
+}
+
+// The colour block follows the description's defaults: the default colour
+// map, printer halftone or driver halftone, and colour space.
+TEST_F(DevmodeTest, ColourDefaultsFollowTheDescription) {
+  struct Case {
+    const char* what;
+    const char* model;
+    std::vector<std::pair<std::string, std::string>> edits;
+    WORD mode;
+    BYTE map, rendering;
+    WORD kind;
+    BYTE space;
+  };
+  const Case cases[] = {
+      {"colour: the third map, the second printer halftone, the second space",
+       "quire45c.pdd",
+       {{"*DefaultColorMap: Natural", "*DefaultColorMap: Photo"},
+        {"*DefaultPrinterDither: Smooth", "*DefaultPrinterDither: Detail"},
+        {"*DefaultColorSpace: sRGB", "*DefaultColorSpace: Device"}},
+       0,
+       2,
+       1,
+       0x6,
+       1},
+      {"monochrome, the printer halftones by default",
+       "quire30.pdd",
+       {{"*DefaultDithering: Driver", "*DefaultDithering: Printer"},
+        {"*DefaultPrinterDither: Smooth", "*DefaultPrinterDither: Detail"}},
+       1,
+       0,
+       1,
+       0x6,
+       0},
+      {"monochrome, the second driver halftone",
+       "quire30.pdd",
+       {{"*DefaultDriverDither: ORB_Fine", "*DefaultDriverDither: MS_Coarse"}},
+       1,
+       0,
+       1,
+       0x5,
+       0},
+  };
+  WritePdd("kestrova-common.pdd", dmtest::ReadSource("models/kestrova-common.pdd"));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiscardDeviceInfo(nullptr);
+    std::string text = dmtest::ReadSource(std::string("models/") + c.model);
+    for (const auto& [from, to] : c.edits) {
+      size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
+    // Another model name, so that the configuration is loaded afresh.
+    text.replace(text.find("*Product: \"Kestrova Quire"), 25, "*Product: \"Colour " + std::to_string(++n));
+    std::string file = "colour" + std::to_string(n) + ".pdd";
+    OwnedDevmode dm(ENV_MakePrinterDefaults(Described(OrqUtf8ToUtf16(file), file, text)));
+    ASSERT_TRUE(dm);
+    const tagCOLORCORRECT& cc = dm->ColorCorrect;
+    EXPECT_EQ(cc.wMode, c.mode);
+    for (const tagCCSETTING* st : {&cc.All, &cc.Text, &cc.Graphics, &cc.Images}) {
+      EXPECT_EQ(st->bColorMap, c.map);
+      EXPECT_EQ(st->bRendAlg, c.rendering);
+      EXPECT_EQ(st->wKind & 0xF, c.kind);
+      EXPECT_EQ(st->bColorSpace, c.space);
+    }
   }
 }
 

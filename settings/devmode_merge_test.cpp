@@ -238,8 +238,7 @@ TEST_F(MergeTest, OwnDevmodeMergedWithoutTouchingTheCallersBuffer) {
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->wWatermark, 3);
   EXPECT_EQ(merged->dmPublic.dmCopies, 1);
-  EXPECT_EQ(std::vector<BYTE>(reinterpret_cast<BYTE*>(mine.get()), reinterpret_cast<BYTE*>(mine.get()) + 548),
-            before);
+  EXPECT_EQ(std::vector<BYTE>(reinterpret_cast<BYTE*>(mine.get()), reinterpret_cast<BYTE*>(mine.get()) + 548), before);
   merged.reset();
   EXPECT_EQ(OrqGlobalLiveCount(), blocks);
   // Without a devmode of the caller: the defaults.
@@ -307,8 +306,7 @@ TEST_F(MergeTest, ForeignDevmodesTakeWhatThePrinterLists) {
     std::function<void(const tagDRVDEVMODE&)> expect;
   };
   const Case cases[] = {
-      {"A3 on a printer without it", 188, 0x320, DM_PAPERSIZE,
-       [](Foreign& f) { f.dm->dmPaperSize = 8; },
+      {"A3 on a printer without it", 188, 0x320, DM_PAPERSIZE, [](Foreign& f) { f.dm->dmPaperSize = 8; },
        [](const tagDRVDEVMODE& t) {
          EXPECT_EQ(t.dmPublic.dmPaperSize, 9);
          EXPECT_EQ(t.wPaperSize, 0);

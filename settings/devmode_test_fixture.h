@@ -42,10 +42,15 @@ class DevmodeTest : public cfgtest::CfgTest {
 
   // A printer of a sample model (a file of models/), with `plugin` beside
   // its PDD file.
-  HANDLE Model(const std::u16string& printer, const std::string& model,
-               const char* plugin = orq_test::kMinimalPlugin) {
+  HANDLE Model(const std::u16string& printer, const std::string& model, const char* plugin = orq_test::kMinimalPlugin) {
+    CreateDirectoryW(u"C:\\drivers\\variants", nullptr);
     WritePdd("kestrova-common.pdd", ReadSource("models/kestrova-common.pdd"));
-    return Described(printer, model, ReadSource("models/" + model), plugin);
+    WritePdd("quire30.pdd", ReadSource("models/quire30.pdd"));  // the variants include it
+    std::string file = model;
+    for (char& ch : file) {
+      if (ch == '/') ch = '\\';
+    }
+    return Described(printer, file, ReadSource("models/" + model), plugin);
   }
 
   // A printer of an inline description.

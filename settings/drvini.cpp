@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "settings/drvlib.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "settings/drvlib.h"
 
 LPWSTR DRVINI_GetProfileName(LPCWSTR printerName) {
   if (!printerName || !*printerName) return nullptr;

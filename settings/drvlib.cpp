@@ -150,13 +150,14 @@ LPBYTE ReadInfo(Call call) {
 
 }  // namespace
 
-void DRVLIB_ResetLevelTable() { g_printerLevels = nullptr; }
+void DRVLIB_ResetLevelTable() {
+  g_printerLevels = nullptr;
+}
 
 LPBYTE DRVLIB_GetPrinter(HANDLE hPrinter, DWORD level) {
   if (!Allowed(PrinterLevels(), level)) return nullptr;
-  return ReadInfo([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
-    return GetPrinterW(hPrinter, level, buffer, size, needed);
-  });
+  return ReadInfo(
+      [&](LPBYTE buffer, DWORD size, LPDWORD needed) { return GetPrinterW(hPrinter, level, buffer, size, needed); });
 }
 
 LPBYTE DRVLIB_GetPrinterDriver(HANDLE hPrinter, DWORD level) {
@@ -244,7 +245,9 @@ BOOL DRVLIB_GetPrinterNameN(HANDLE hPrinter, LPWSTR name, int capacity) {
   return ok;
 }
 
-BOOL GetPrinterName(HANDLE hPrinter, LPWSTR name) { return DRVLIB_GetPrinterNameN(hPrinter, name, kDrvNameChars); }
+BOOL GetPrinterName(HANDLE hPrinter, LPWSTR name) {
+  return DRVLIB_GetPrinterNameN(hPrinter, name, kDrvNameChars);
+}
 
 BOOL SaveTrueTypeSubstTable(HANDLE hPrinter, const BYTE* data, DWORD size) {
   WCHAR name[kDrvReopenNameChars];

@@ -1,5 +1,7 @@
 // Version codes, information levels, printer data, the per-printer INI file
 // and the library search of the driver services.
+#include "settings/drvlib.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +15,6 @@
 #include "platform/store.h"
 #include "platform/text.h"
 #include "settings/drvini.h"
-#include "settings/drvlib.h"
 #include "temp_root.h"
 
 namespace {
@@ -73,8 +74,8 @@ TEST_F(DrvLibTest, InformationLevelsFollowTheSystem) {
     bool driverAsked;
   };
   const Row rows[] = {
-      {WINVER_XP, 6, false, true},  {WINVER_XP, 9, true, false},  {WINVER_XP, 2, true, true},
-      {WINVER_NT4, 8, false, false}, {WINVER_NT4, 7, true, true},  {WINVER_WIN98, 3, false, true},
+      {WINVER_XP, 6, false, true},   {WINVER_XP, 9, true, false},     {WINVER_XP, 2, true, true},
+      {WINVER_NT4, 8, false, false}, {WINVER_NT4, 7, true, true},     {WINVER_WIN98, 3, false, true},
       {WINVER_WIN98, 5, true, true}, {WINVER_OTHER, 2, false, false}, {WINVER_NT351, 2, true, false},
   };
   for (const Row& r : rows) {
@@ -173,8 +174,8 @@ TEST_F(DrvLibTest, IniFileNameComesFromThePddFile) {
   struct Row {
     const char16_t* printer;
     const char16_t* ini;  // null: none
-  } rows[] = {{u"Quire", u"MODEL.INI"}, {u"Slash", u"Other.INI"}, {u"NoDot", nullptr}, {u"Absent", nullptr},
-              {u"", nullptr}};
+  } rows[] = {
+      {u"Quire", u"MODEL.INI"}, {u"Slash", u"Other.INI"}, {u"NoDot", nullptr}, {u"Absent", nullptr}, {u"", nullptr}};
   for (const Row& r : rows) {
     LPWSTR name = DRVINI_GetProfileName(r.printer);
     if (!r.ini) {
@@ -215,7 +216,7 @@ TEST_F(DrvLibTest, IniValuesLiveInTheWindowsDirectory) {
 // then the directory itself.
 TEST_F(DrvLibTest, LibrariesAreSoughtInTheDriverDirectory) {
   const char* binary = std::getenv("ORQ_BINARY_DIR");
-  fs::path library = fs::path(binary ? binary : ".") / "lib" / "liborqspool.so";
+  fs::path library = fs::path(binary ? binary : ".") / "lib" / "libtestmod.so";
   if (!fs::exists(library)) GTEST_SKIP() << "no " << library << " to load";
   const fs::path drivers = OrqMapPath(OrqDriverDirectory().c_str());
   fs::create_directories(drivers / "3");
@@ -225,7 +226,8 @@ TEST_F(DrvLibTest, LibrariesAreSoughtInTheDriverDirectory) {
   EXPECT_EQ(DRVLIB_LoadLibrary(nullptr), 0u);
   EXPECT_EQ(DRVLIB_LoadLibrary(u""), 0u);
   HMODULE m = DRVLIB_LoadLibrary(u"Kestrova.DLL");
-  EXPECT_NE(m, 0u);
+  ASSERT_NE(m, 0u);
+  EXPECT_NE(GetProcAddress(m, "PlainProbe"), nullptr);
   FreeLibrary(m);
 
   OrqSetWindowsVersion(WINVER_NT4);  // no "3" subfolder there

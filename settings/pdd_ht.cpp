@@ -13,8 +13,8 @@ constexpr char kModule[] = "pdd_ht";
 
 }  // namespace
 
-const char* const Internal_HTNames[8] = {"ORB_Fine",  "LJ_HighContrast", "MS_None",    "MS_Coarse",
-                                         "MS_Fine",   "MS_LineArt",      "PS_Cluster", "ORB_Gray64"};
+const char* const Internal_HTNames[8] = {"ORB_Fine", "LJ_HighContrast", "MS_None",    "MS_Coarse",
+                                         "MS_Fine",  "MS_LineArt",      "PS_Cluster", "ORB_Gray64"};
 const LPCWSTR IntMonoDithers[8] = {u"ORB_Fine", u"LJ_HighContrast", u"MS_None",    u"MS_Coarse",
                                    u"MS_Fine",  u"MS_LineArt",      u"PS_Cluster", u"ORB_Gray64"};
 

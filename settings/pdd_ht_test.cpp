@@ -77,6 +77,10 @@ struct BadMatrix {
   int code;
 };
 
+void PrintTo(const BadMatrix& b, std::ostream* os) {
+  *os << b.name;
+}
+
 class BadMatrixTest : public PddTest, public ::testing::WithParamInterface<BadMatrix> {};
 
 // A bad matrix ends its keyword with code 5 (or 1 for a missing name); the
@@ -90,20 +94,20 @@ TEST_P(BadMatrixTest, EndsWithItsCode) {
   EXPECT_EQ(p.errors.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Matrices, BadMatrixTest,
-    ::testing::Values(BadMatrix{"BadHexDigit", "*CustomDriverDither S: 2 2 1 0x2G 3 4\n", 5},
-                      BadMatrix{"HexWithoutDigits", "*CustomDriverDither S: 2 2 0x\n", 5},
-                      BadMatrix{"HexTooLong", "*CustomDriverDither S: 0x123456789 2\n", 5},
-                      BadMatrix{"NegativeSize", "*CustomDriverDither S: 0xFFFFFFFF 2\n", 5},
-                      BadMatrix{"ZeroSecondSize", "*CustomDriverDither S: 4 0\n", 5},
-                      BadMatrix{"ZeroBothSizes", "*CustomDriverDither S: 0 0 0\n", 5},
-                      BadMatrix{"SideTooLarge", "*CustomDriverDither S: 2000 1\n", 5},
-                      BadMatrix{"TooManyBytes", "*CustomDriverDither S: 2048 1024 1\n", 5},
-                      BadMatrix{"DecimalOverflow", "*CustomDriverDither S: 2 1 99999999999 1\n", 5},
-                      BadMatrix{"CutShort", "*CustomDriverDither S: 3 3\n1 2 3\n", 5},
-                      BadMatrix{"NoName", "*CustomDriverDither : 1 1 1\n", 1}),
-    [](const ::testing::TestParamInfo<BadMatrix>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Matrices, BadMatrixTest,
+                         ::testing::Values(BadMatrix{"BadHexDigit", "*CustomDriverDither S: 2 2 1 0x2G 3 4\n", 5},
+                                           BadMatrix{"HexWithoutDigits", "*CustomDriverDither S: 2 2 0x\n", 5},
+                                           BadMatrix{"HexTooLong", "*CustomDriverDither S: 0x123456789 2\n", 5},
+                                           BadMatrix{"NegativeSize", "*CustomDriverDither S: 0xFFFFFFFF 2\n", 5},
+                                           BadMatrix{"ZeroSecondSize", "*CustomDriverDither S: 4 0\n", 5},
+                                           BadMatrix{"ZeroBothSizes", "*CustomDriverDither S: 0 0 0\n", 5},
+                                           BadMatrix{"SideTooLarge", "*CustomDriverDither S: 2000 1\n", 5},
+                                           BadMatrix{"TooManyBytes", "*CustomDriverDither S: 2048 1024 1\n", 5},
+                                           BadMatrix{"DecimalOverflow", "*CustomDriverDither S: 2 1 99999999999 1\n",
+                                                     5},
+                                           BadMatrix{"CutShort", "*CustomDriverDither S: 3 3\n1 2 3\n", 5},
+                                           BadMatrix{"NoName", "*CustomDriverDither : 1 1 1\n", 1}),
+                         [](const ::testing::TestParamInfo<BadMatrix>& param) { return param.param.name; });
 
 TEST_F(PddTest, MatrixCutByAKeywordLineLosesThatLine) {
   Parsed p(WritePdd("cut.pdd", "*CustomDriverDither S: 2 2\n1 2\n\n*Collate: True\n*DuplexDevice: True\n"));

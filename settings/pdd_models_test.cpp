@@ -27,7 +27,9 @@ std::vector<fs::path> ModelFiles() {
   return files;
 }
 
-std::string Text(const PDDTEXT& t) { return std::string(t.szText, t.wLength); }
+std::string Text(const PDDTEXT& t) {
+  return std::string(t.szText, t.wLength);
+}
 
 class Models : public pdd_test::PddTest {};
 

@@ -21,8 +21,10 @@ constexpr char kModule[] = "pddparse";
 #define MEMORY_ERROR() PDD_ERROR(pCtx, PDD_ERR_MEMORY, kModule)
 
 void SetFlag(PPDDCONTEXT pCtx, DWORD bit, bool on) {
-  if (on) pCtx->dwFlags |= bit;
-  else pCtx->dwFlags &= ~bit;
+  if (on)
+    pCtx->dwFlags |= bit;
+  else
+    pCtx->dwFlags &= ~bit;
 }
 
 // The name and translation of an option line; null when the name is empty.
@@ -46,7 +48,9 @@ LPSTR DefaultWord(PPDDCONTEXT pCtx, LPSTR* translation) {
   return PDD_IsEmpty(name) ? nullptr : name;
 }
 
-bool IsUnknown(LPCSTR word) { return PDD_EqualNoCase(word, "unknown"); }
+bool IsUnknown(LPCSTR word) {
+  return PDD_EqualNoCase(word, "unknown");
+}
 
 // A resolution name that gives dots per inch in both directions.
 bool ValidResolutionName(LPCSTR name) {
@@ -85,7 +89,9 @@ bool NextLengths(PPDDCONTEXT pCtx, LONG* out, int n) {
   return true;
 }
 
-bool ReadNumberWord(LPSTR word, LONG* value) { return word && PDD_ReadInt(word, value); }
+bool ReadNumberWord(LPSTR word, LONG* value) {
+  return word && PDD_ReadInt(word, value);
+}
 
 constexpr const char* LegalPageStacking[] = {"Normal", "Reverse"};
 constexpr const char* LegalStapleDirection[] = {"FromTop", "FromBottom"};
@@ -95,19 +101,19 @@ constexpr const char* LegalStapleDirection[] = {"FromTop", "FromBottom"};
 // ---- Tables ----
 
 const char* const Internal_InsTypes[PDD_INSERT_TYPES] = {
-    "NormalPage",         "BlankFrontCover",   "BlankBackCover",      "Blank",           "BlankFrontMagSort",
-    "DblBlankFrontCover", "DblBlankBackCover", "DblBlank",            "DblBlankFrontMagSort",
-    "SimplexFrontCover",  "SimplexBackCover",  "SimplexPrinted",      "SimplexFrontMagSort",
-    "DuplexFrontCover",   "DuplexBackCover",   "DuplexPrinted",       "DuplexFrontMagSort",
-    "BlankDummy",
+    "NormalPage",           "BlankFrontCover",    "BlankBackCover",    "Blank",
+    "BlankFrontMagSort",    "DblBlankFrontCover", "DblBlankBackCover", "DblBlank",
+    "DblBlankFrontMagSort", "SimplexFrontCover",  "SimplexBackCover",  "SimplexPrinted",
+    "SimplexFrontMagSort",  "DuplexFrontCover",   "DuplexBackCover",   "DuplexPrinted",
+    "DuplexFrontMagSort",   "BlankDummy",
 };
 
 const char* const defInsTypeValues[PDD_INSERT_TYPES] = {
     "00", "01", "02", "03", "04", "01", "02", "03", "04", "11", "12", "13", "14", "21", "22", "23", "24", "E1",
 };
 
-const char* const LegalFontMappings[6] = {"AutoMatchROM", "ForceHost", "ForceROM", "UserSub", "Suppress",
-                                          "AutoMatchHost"};
+const char* const LegalFontMappings[6] = {"AutoMatchROM", "ForceHost", "ForceROM",
+                                          "UserSub",      "Suppress",  "AutoMatchHost"};
 const char* const LegalDownloadMethods[2] = {"Outline", "Bitmap"};
 
 // ---- Device flags ----
@@ -119,21 +125,51 @@ int DefaultBoolean(PPDDCONTEXT pCtx, LPSTR, DWORD bit) {
   return 0;
 }
 
-int ApplyButtonInApps(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_APPLY_IN_APPS); }
-int ApplyButtonInPrinters(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_APPLY_IN_PRINTERS); }
-int CollateDevice(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_COLLATE); }
-int DuplexDevice(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_DUPLEX); }
-int EnableTextClipping(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_TEXT_CLIPPING); }
-int HideROMFonts(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_HIDE_ROM_FONTS); }
-int StapleDevice(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_STAPLER); }
-int DefaultLockpaperBooklet(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_LOCK_BOOKLET); }
-int DefaultLockpaperZoom(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_LOCK_ZOOM); }
-int DefaultLockpaperFittosize(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_LOCK_FITTOSIZE); }
-int DefaultLockpaperBindmrgns(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_LOCK_BINDMRGNS); }
-int DefaultLockpaperNUP(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_LOCK_NUP); }
-int DefaultFullBleed(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_FULL_BLEED); }
-int DefaultPreview(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_PREVIEW); }
-int RestrictClientSettings(PPDDCONTEXT pCtx, LPSTR k) { return DefaultBoolean(pCtx, k, PDDF_RESTRICT_CLIENT); }
+int ApplyButtonInApps(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_APPLY_IN_APPS);
+}
+int ApplyButtonInPrinters(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_APPLY_IN_PRINTERS);
+}
+int CollateDevice(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_COLLATE);
+}
+int DuplexDevice(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_DUPLEX);
+}
+int EnableTextClipping(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_TEXT_CLIPPING);
+}
+int HideROMFonts(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_HIDE_ROM_FONTS);
+}
+int StapleDevice(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_STAPLER);
+}
+int DefaultLockpaperBooklet(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_LOCK_BOOKLET);
+}
+int DefaultLockpaperZoom(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_LOCK_ZOOM);
+}
+int DefaultLockpaperFittosize(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_LOCK_FITTOSIZE);
+}
+int DefaultLockpaperBindmrgns(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_LOCK_BINDMRGNS);
+}
+int DefaultLockpaperNUP(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_LOCK_NUP);
+}
+int DefaultFullBleed(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_FULL_BLEED);
+}
+int DefaultPreview(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_PREVIEW);
+}
+int RestrictClientSettings(PPDDCONTEXT pCtx, LPSTR k) {
+  return DefaultBoolean(pCtx, k, PDDF_RESTRICT_CLIENT);
+}
 
 int ColorDevice(PPDDCONTEXT pCtx, LPSTR) {
   LPSTR word = PDD_FirstWord(pCtx);
@@ -152,31 +188,45 @@ int DriverWord(PPDDCONTEXT pCtx, DWORD bit) {
 }
 }  // namespace
 
-int ScalingDevice(PPDDCONTEXT pCtx, LPSTR) { return DriverWord(pCtx, PDDF_SCALING_DRIVER); }
-int TranslationDevice(PPDDCONTEXT pCtx, LPSTR) { return DriverWord(pCtx, PDDF_TRANSLATION_DRIVER); }
+int ScalingDevice(PPDDCONTEXT pCtx, LPSTR) {
+  return DriverWord(pCtx, PDDF_SCALING_DRIVER);
+}
+int TranslationDevice(PPDDCONTEXT pCtx, LPSTR) {
+  return DriverWord(pCtx, PDDF_TRANSLATION_DRIVER);
+}
 
 int Dithering(PPDDCONTEXT pCtx, LPSTR) {
   LPSTR word = PDD_FirstWord(pCtx);
-  if (PDD_EqualNoCase(word, "Both")) pCtx->dwFlags |= PDDF_PRINTER_DITHER | PDDF_DRIVER_DITHER;
-  else if (PDD_EqualNoCase(word, "Printer")) pCtx->dwFlags |= PDDF_PRINTER_DITHER;
-  else if (PDD_EqualNoCase(word, "Driver")) pCtx->dwFlags |= PDDF_DRIVER_DITHER;
-  else return SYNTAX_ERROR();
+  if (PDD_EqualNoCase(word, "Both"))
+    pCtx->dwFlags |= PDDF_PRINTER_DITHER | PDDF_DRIVER_DITHER;
+  else if (PDD_EqualNoCase(word, "Printer"))
+    pCtx->dwFlags |= PDDF_PRINTER_DITHER;
+  else if (PDD_EqualNoCase(word, "Driver"))
+    pCtx->dwFlags |= PDDF_DRIVER_DITHER;
+  else
+    return SYNTAX_ERROR();
   return 0;
 }
 
 int DefaultDithering(PPDDCONTEXT pCtx, LPSTR) {
   LPSTR word = PDD_FirstWord(pCtx);
-  if (PDD_EqualNoCase(word, "Printer")) pCtx->dwFlags |= PDDF_DEFAULT_PRINTER_DITHER;
-  else if (PDD_EqualNoCase(word, "Driver")) pCtx->dwFlags &= ~PDDF_DEFAULT_PRINTER_DITHER;
-  else return SYNTAX_ERROR();
+  if (PDD_EqualNoCase(word, "Printer"))
+    pCtx->dwFlags |= PDDF_DEFAULT_PRINTER_DITHER;
+  else if (PDD_EqualNoCase(word, "Driver"))
+    pCtx->dwFlags &= ~PDDF_DEFAULT_PRINTER_DITHER;
+  else
+    return SYNTAX_ERROR();
   return 0;
 }
 
 int LandscapeOrientation(PPDDCONTEXT pCtx, LPSTR) {
   LPSTR word = PDD_FirstWord(pCtx);
-  if (PDD_EqualNoCase(word, "Minus90")) pCtx->dwFlags |= PDDF_LANDSCAPE_MINUS90;
-  else if (PDD_EqualNoCase(word, "Plus90") || PDD_EqualNoCase(word, "Any")) pCtx->dwFlags &= ~PDDF_LANDSCAPE_MINUS90;
-  else return SYNTAX_ERROR();
+  if (PDD_EqualNoCase(word, "Minus90"))
+    pCtx->dwFlags |= PDDF_LANDSCAPE_MINUS90;
+  else if (PDD_EqualNoCase(word, "Plus90") || PDD_EqualNoCase(word, "Any"))
+    pCtx->dwFlags &= ~PDDF_LANDSCAPE_MINUS90;
+  else
+    return SYNTAX_ERROR();
   return 0;
 }
 
@@ -194,19 +244,30 @@ int LoadBalanceFlag(PPDDCONTEXT pCtx, LPSTR, DWORD bit) {
   return 0;
 }
 
-int FillTraps(PPDDCONTEXT pCtx, LPSTR k) { return LoadBalanceFlag(pCtx, k, PDDF_FILL_TRAPS_DRIVER); }
-int RasterRotation(PPDDCONTEXT pCtx, LPSTR k) { return LoadBalanceFlag(pCtx, k, PDDF_RASTER_ROTATION_DRIVER); }
-int StrokeTraps(PPDDCONTEXT pCtx, LPSTR k) { return LoadBalanceFlag(pCtx, k, PDDF_STROKE_TRAPS_DRIVER); }
+int FillTraps(PPDDCONTEXT pCtx, LPSTR k) {
+  return LoadBalanceFlag(pCtx, k, PDDF_FILL_TRAPS_DRIVER);
+}
+int RasterRotation(PPDDCONTEXT pCtx, LPSTR k) {
+  return LoadBalanceFlag(pCtx, k, PDDF_RASTER_ROTATION_DRIVER);
+}
+int StrokeTraps(PPDDCONTEXT pCtx, LPSTR k) {
+  return LoadBalanceFlag(pCtx, k, PDDF_STROKE_TRAPS_DRIVER);
+}
 
 // ---- Language ----
 
 int PrinterLanguage(PPDDCONTEXT pCtx, LPSTR) {
   LPSTR word = PDD_FirstWord(pCtx);
-  if (PDD_EqualNoCase(word, "pcl5")) pCtx->dwLanguage = PDD_LANG_PCL5;
-  else if (PDD_EqualNoCase(word, "pcl6") || PDD_EqualNoCase(word, "pclxl")) pCtx->dwLanguage = PDD_LANG_PCLXL;
-  else if (PDD_EqualNoCase(word, "gdi")) pCtx->dwLanguage = PDD_LANG_GDI;
-  else if (PDD_EqualNoCase(word, "ps")) pCtx->dwLanguage = PDD_LANG_PS;
-  else return SYNTAX_ERROR();
+  if (PDD_EqualNoCase(word, "pcl5"))
+    pCtx->dwLanguage = PDD_LANG_PCL5;
+  else if (PDD_EqualNoCase(word, "pcl6") || PDD_EqualNoCase(word, "pclxl"))
+    pCtx->dwLanguage = PDD_LANG_PCLXL;
+  else if (PDD_EqualNoCase(word, "gdi"))
+    pCtx->dwLanguage = PDD_LANG_GDI;
+  else if (PDD_EqualNoCase(word, "ps"))
+    pCtx->dwLanguage = PDD_LANG_PS;
+  else
+    return SYNTAX_ERROR();
   return 0;
 }
 
@@ -220,7 +281,7 @@ struct LevelWord {
 // Searched in this order; the level word marks colour (0x8000) and the
 // PCL XL classes 2.1 (0x2000) and 3.0 (0x1000).
 constexpr LevelWord kXLLevels[] = {
-    {"6c", 0x8004}, {"xlc", 0x8004}, {"xlc20", 0x8004}, {"xlc21", 0xA004},
+    {"6c", 0x8004},    {"xlc", 0x8004},  {"xlc20", 0x8004}, {"xlc21", 0xA004},
     {"xlc30", 0x9004}, {"xl21", 0x2004}, {"xl30", 0x1004},
 };
 
@@ -231,9 +292,12 @@ int LanguageLevel(PPDDCONTEXT pCtx, LPSTR) {
   if (!word) return SYNTAX_ERROR();
   switch (pCtx->dwLanguage) {
     case PDD_LANG_PCL5:
-      if (PDD_EqualNoCase(word, "5c")) pCtx->dwLanguageLevel = 0x8001;
-      else if (PDD_EqualNoCase(word, "5ec")) pCtx->dwLanguageLevel = 0x8002;
-      else pCtx->dwLanguageLevel = 2;
+      if (PDD_EqualNoCase(word, "5c"))
+        pCtx->dwLanguageLevel = 0x8001;
+      else if (PDD_EqualNoCase(word, "5ec"))
+        pCtx->dwLanguageLevel = 0x8002;
+      else
+        pCtx->dwLanguageLevel = 2;
       return 0;
     case PDD_LANG_PCLXL:
       pCtx->dwLanguageLevel = 4;
@@ -244,14 +308,17 @@ int LanguageLevel(PPDDCONTEXT pCtx, LPSTR) {
         }
       return 0;
     case PDD_LANG_GDI:
-      if (PDD_EqualNoCase(word, "1x1")) pCtx->dwLanguageLevel = 8;
+      if (PDD_EqualNoCase(word, "1x1"))
+        pCtx->dwLanguageLevel = 8;
       else if (PDD_EqualNoCase(word, "3x1") || PDD_EqualNoCase(word, "1x8") || PDD_EqualNoCase(word, "3x8") ||
                PDD_EqualNoCase(word, "1x24"))
         pCtx->dwLanguageLevel = 0x8008;
       return 0;
     case PDD_LANG_PS:
-      if (PDD_EqualNoCase(word, "ps3c")) pCtx->dwLanguageLevel = 0x8010;
-      else if (PDD_EqualNoCase(word, "ps3")) pCtx->dwLanguageLevel = 16;
+      if (PDD_EqualNoCase(word, "ps3c"))
+        pCtx->dwLanguageLevel = 0x8010;
+      else if (PDD_EqualNoCase(word, "ps3"))
+        pCtx->dwLanguageLevel = 16;
       return 0;
     default:
       return SYNTAX_ERROR();  // the level needs the language before it
@@ -267,12 +334,14 @@ struct LangVers {
 };
 
 constexpr LangVers LangTable[] = {
-    {"Czech", 1, 5},       {"Danish", 1, 6},     {"Dutch", 1, 19},   {"English", 0, 9},  {"Finnish", 1, 11},
-    {"French", 1, 12},     {"German", 1, 7},     {"Italian", 1, 16}, {"Norwegian", 1, 20},
-    {"Portuguese", 1, 22}, {"Russian", 1, 25},   {"Spanish", 1, 10}, {"Swedish", 1, 29},
+    {"Czech", 1, 5},    {"Danish", 1, 6},   {"Dutch", 1, 19},   {"English", 0, 9},    {"Finnish", 1, 11},
+    {"French", 1, 12},  {"German", 1, 7},   {"Italian", 1, 16}, {"Norwegian", 1, 20}, {"Portuguese", 1, 22},
+    {"Russian", 1, 25}, {"Spanish", 1, 10}, {"Swedish", 1, 29},
 };
 
-constexpr char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char FoldAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Case-insensitive order; equal only for names of the same length.
 constexpr int LangCompare(const char* a, const char* b) {
@@ -296,8 +365,10 @@ const LangVers* FindLangVers(LPCSTR name) {
     int mid = (lo + hi) / 2;
     int c = LangCompare(name, LangTable[mid].name);
     if (c == 0) return &LangTable[mid];
-    if (c < 0) hi = mid - 1;
-    else lo = mid + 1;
+    if (c < 0)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
   }
   return nullptr;
 }
@@ -401,7 +472,9 @@ namespace {
 // The ANSI name of an included file as UTF-16; one buffer for the process.
 WCHAR tbuf[kPddMaxIncludeName];
 
-bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(WCHAR c) {
+  return c == u'\\' || c == u'/';
+}
 
 bool IsAbsolute(LPCWSTR name) {
   if (IsSeparator(name[0])) return true;
@@ -904,7 +977,9 @@ int DefaultPrinterDither(PPDDCONTEXT pCtx, LPSTR) {
   return 0;
 }
 
-int ColorMap(PPDDCONTEXT pCtx, LPSTR) { return ValueOption(pCtx, &pCtx->pColorMapList, &pCtx->nColorMapCount); }
+int ColorMap(PPDDCONTEXT pCtx, LPSTR) {
+  return ValueOption(pCtx, &pCtx->pColorMapList, &pCtx->nColorMapCount);
+}
 
 int DefaultColorMap(PPDDCONTEXT pCtx, LPSTR) {
   return DefaultCleanOption(pCtx, &pCtx->pColorMapList, &pCtx->nColorMapCount, &pCtx->pDefaultColorMap);
@@ -925,7 +1000,9 @@ int GrayscaleMap(PPDDCONTEXT pCtx, LPSTR) {
   return 0;
 }
 
-int ColorSpace(PPDDCONTEXT pCtx, LPSTR) { return ValueOption(pCtx, &pCtx->pColorSpaceList, &pCtx->nColorSpaceCount); }
+int ColorSpace(PPDDCONTEXT pCtx, LPSTR) {
+  return ValueOption(pCtx, &pCtx->pColorSpaceList, &pCtx->nColorSpaceCount);
+}
 
 int DefaultColorSpace(PPDDCONTEXT pCtx, LPSTR) {
   return DefaultCleanOption(pCtx, &pCtx->pColorSpaceList, &pCtx->nColorSpaceCount, &pCtx->pDefaultColorSpace);

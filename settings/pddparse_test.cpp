@@ -17,42 +17,66 @@ struct KeywordCase {
   std::function<void(PPDDCONTEXT)> check;
 };
 
-std::string Text(const PDDTEXT& t) { return std::string(t.szText, t.wLength); }
+std::string Text(const PDDTEXT& t) {
+  return std::string(t.szText, t.wLength);
+}
 
-DWORD Flags(PPDDCONTEXT c) { return c->dwFlags; }
+DWORD Flags(PPDDCONTEXT c) {
+  return c->dwFlags;
+}
 
 const DWORD kDefaultFlags = PDDF_LOCK_BOOKLET | PDDF_LOCK_ZOOM | PDDF_LOCK_FITTOSIZE | PDDF_LOCK_NUP |
                             PDDF_SCALING_DRIVER | PDDF_TRANSLATION_DRIVER | PDDF_RESTRICT_CLIENT;
 
 const KeywordCase kCases[] = {
     // ---- Language ----
-    {"LevelAfterLanguage", "*PrinterLanguage: pclxl\n*LanguageLevel: xlc21\n", {},
+    {"LevelAfterLanguage",
+     "*PrinterLanguage: pclxl\n*LanguageLevel: xlc21\n",
+     {},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(c->dwLanguage, PDD_LANG_PCLXL);
        EXPECT_EQ(c->dwLanguageLevel, 0xA004u);
      }},
-    {"LevelBeforeLanguage", "*LanguageLevel: xlc21\n*PrinterLanguage: pcl6\n", {1},
+    {"LevelBeforeLanguage",
+     "*LanguageLevel: xlc21\n*PrinterLanguage: pcl6\n",
+     {1},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwLanguageLevel, 0u); }},
-    {"Pcl5OtherLevel", "*PrinterLanguage: PCL5\n*LanguageLevel: 5e\n", {},
+    {"Pcl5OtherLevel",
+     "*PrinterLanguage: PCL5\n*LanguageLevel: 5e\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwLanguageLevel, 2u); }},
-    {"XlOtherLevelAndClasses", "*PrinterLanguage: pclxl\n*LanguageLevel: XL30\n", {},
+    {"XlOtherLevelAndClasses",
+     "*PrinterLanguage: pclxl\n*LanguageLevel: XL30\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwLanguageLevel, 0x1004u); }},
-    {"XlUnlistedLevel", "*PrinterLanguage: pclxl\n*LanguageLevel: xl99\n", {},
+    {"XlUnlistedLevel",
+     "*PrinterLanguage: pclxl\n*LanguageLevel: xl99\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwLanguageLevel, 4u); }},
-    {"GdiUnlistedKeepsLevel", "*PrinterLanguage: gdi\n*LanguageLevel: 3x8\n*LanguageLevel: 9x9\n", {},
+    {"GdiUnlistedKeepsLevel",
+     "*PrinterLanguage: gdi\n*LanguageLevel: 3x8\n*LanguageLevel: 9x9\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwLanguageLevel, 0x8008u); }},
-    {"PsLevel", "*PrinterLanguage: ps\n*LanguageLevel: ps3c\n", {},
+    {"PsLevel",
+     "*PrinterLanguage: ps\n*LanguageLevel: ps3c\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwLanguageLevel, 0x8010u); }},
-    {"UnknownLanguage", "*PrinterLanguage: escp\n*PrinterLanguage:\n", {1, 1},
+    {"UnknownLanguage",
+     "*PrinterLanguage: escp\n*PrinterLanguage:\n",
+     {1, 1},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwLanguage, 0u); }},
-    {"LanguageVersionAnyCase", "*LanguageVersion: german\n", {},
+    {"LanguageVersionAnyCase",
+     "*LanguageVersion: german\n",
+     {},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(c->bLanguageId, 7);
        EXPECT_EQ(c->bNotEnglish, 1);
        EXPECT_TRUE(Flags(c) & PDDF_NOT_ENGLISH);
      }},
-    {"LanguageVersionShortNameAndBackToEnglish", "*LanguageVersion: Swedish\n*LanguageVersion: Germ\n"
-     "*LanguageVersion: ENGLISH\n", {1},
+    {"LanguageVersionShortNameAndBackToEnglish",
+     "*LanguageVersion: Swedish\n*LanguageVersion: Germ\n"
+     "*LanguageVersion: ENGLISH\n",
+     {1},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(c->bLanguageId, 9);
        EXPECT_EQ(c->bNotEnglish, 0);
@@ -60,7 +84,9 @@ const KeywordCase kCases[] = {
      }},
 
     // ---- Device flags ----
-    {"Defaults", "", {},
+    {"Defaults",
+     "",
+     {},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(Flags(c), kDefaultFlags);
        EXPECT_EQ(c->bLanguageId, 9);
@@ -83,37 +109,54 @@ const KeywordCase kCases[] = {
                                PDDF_HIDE_ROM_FONTS | PDDF_STAPLER | PDDF_LOCK_BINDMRGNS | PDDF_FULL_BLEED |
                                PDDF_PREVIEW | PDDF_SCALING_DRIVER | PDDF_TRANSLATION_DRIVER);
      }},
-    {"BooleanWithoutWord", "*DuplexDevice: True\n*DuplexDevice:\n", {1},
+    {"BooleanWithoutWord",
+     "*DuplexDevice: True\n*DuplexDevice:\n",
+     {1},
      [](PPDDCONTEXT c) { EXPECT_TRUE(Flags(c) & PDDF_DUPLEX); }},
-    {"DriverWordIsCaseSensitive", "*ScalingDevice: driver\n*TranslationDevice: Driver\n", {},
+    {"DriverWordIsCaseSensitive",
+     "*ScalingDevice: driver\n*TranslationDevice: Driver\n",
+     {},
      [](PPDDCONTEXT c) {
        EXPECT_FALSE(Flags(c) & PDDF_SCALING_DRIVER);
        EXPECT_TRUE(Flags(c) & PDDF_TRANSLATION_DRIVER);
      }},
-    {"DitheringAccumulates", "*Dithering: Printer\n*Dithering: driver\n*Dithering: None\n", {1},
+    {"DitheringAccumulates",
+     "*Dithering: Printer\n*Dithering: driver\n*Dithering: None\n",
+     {1},
      [](PPDDCONTEXT c) { EXPECT_EQ(Flags(c) & 0x180, 0x180u); }},
-    {"DefaultDithering", "*DefaultDithering: Printer\n*DefaultDithering: Sometimes\n", {1},
+    {"DefaultDithering",
+     "*DefaultDithering: Printer\n*DefaultDithering: Sometimes\n",
+     {1},
      [](PPDDCONTEXT c) { EXPECT_TRUE(Flags(c) & PDDF_DEFAULT_PRINTER_DITHER); }},
-    {"LandscapeOrientation", "*LandscapeOrientation: Minus90\n*LandscapeOrientation: Upside\n", {1},
+    {"LandscapeOrientation",
+     "*LandscapeOrientation: Minus90\n*LandscapeOrientation: Upside\n",
+     {1},
      [](PPDDCONTEXT c) { EXPECT_TRUE(Flags(c) & PDDF_LANDSCAPE_MINUS90); }},
-    {"LoadBalancing", "*FillTraps: \"Driver\"\n*StrokeTraps: Driver\n*StrokeTraps: Printer\n"
-     "*RasterRotation: Sideways\n", {1},
-     [](PPDDCONTEXT c) {
-       EXPECT_EQ(Flags(c) & 0x780000, PDDF_FILL_TRAPS_DRIVER | PDDF_LOAD_BALANCE);
-     }},
+    {"LoadBalancing",
+     "*FillTraps: \"Driver\"\n*StrokeTraps: Driver\n*StrokeTraps: Printer\n"
+     "*RasterRotation: Sideways\n",
+     {1},
+     [](PPDDCONTEXT c) { EXPECT_EQ(Flags(c) & 0x780000, PDDF_FILL_TRAPS_DRIVER | PDDF_LOAD_BALANCE); }},
     {"ColorDevice", "*ColorDevice: No\n", {}, [](PPDDCONTEXT c) { EXPECT_EQ(c->dwColorType, PDD_COLOR_MONO); }},
-    {"ColorDeviceTrue", "*ColorDevice: true\n", {},
-     [](PPDDCONTEXT c) { EXPECT_EQ(c->dwColorType, PDD_COLOR_COLOR); }},
+    {"ColorDeviceTrue", "*ColorDevice: true\n", {}, [](PPDDCONTEXT c) { EXPECT_EQ(c->dwColorType, PDD_COLOR_COLOR); }},
 
     // ---- Numbers ----
-    {"FontPitchKeepsEightBits", "*DefaultFontPitch: 300\n", {},
+    {"FontPitchKeepsEightBits",
+     "*DefaultFontPitch: 300\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->bDefaultFontPitch, 44); }},
-    {"PrinterFontCounts", "*NumPrinterFonts: 80\n*NumPrinterFonts: 44\n", {},
+    {"PrinterFontCounts",
+     "*NumPrinterFonts: 80\n*NumPrinterFonts: 44\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->dwNumPrinterFonts, 45u); }},
-    {"WatermarkFontType", "*DefaultWMarkFontType: 1\n*DefaultWMarkFontType: 2\n", {},
+    {"WatermarkFontType",
+     "*DefaultWMarkFontType: 1\n*DefaultWMarkFontType: 2\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->lDefaultWMarkFontType, -1); }},
     {"ThroughputCleaned", "*Throughput: \"24\"\n", {}, [](PPDDCONTEXT c) { EXPECT_EQ(c->dwThroughput, 24u); }},
-    {"NumberTooLargeOrMissing", "*Throughput: 99999999999\n*DefaultFontPitch:\n*NumPrinterFonts: ten\n", {1, 1},
+    {"NumberTooLargeOrMissing",
+     "*Throughput: 99999999999\n*DefaultFontPitch:\n*NumPrinterFonts: ten\n",
+     {1, 1},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(c->dwThroughput, 6u);
        EXPECT_EQ(c->dwNumPrinterFonts, 0u);  // text that is not a number reads as 0
@@ -121,22 +164,29 @@ const KeywordCase kCases[] = {
 
     // ---- Texts ----
     {"SingleTexts",
-     "*Product: \"Kestrova Quire 30\"\n*FileVersion: \"2.1\"\n*PlugIn: QUIRE.DLL extra\n*VRXRenderer: VRX1\n", {},
+     "*Product: \"Kestrova Quire 30\"\n*FileVersion: \"2.1\"\n*PlugIn: QUIRE.DLL extra\n*VRXRenderer: VRX1\n",
+     {},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(Text(c->Product), "Kestrova Quire 30");
        EXPECT_EQ(Text(c->FileVersion), "2.1");
        EXPECT_EQ(Text(c->PlugIn), "QUIRE.DLL");
        EXPECT_EQ(Text(c->VRXRenderer), "VRX1");
      }},
-    {"TextWithoutQuotes", "*Product: Kestrova\n*PlugIn:\n", {1, 1},
+    {"TextWithoutQuotes",
+     "*Product: Kestrova\n*PlugIn:\n",
+     {1, 1},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->Product.wLength, 0); }},
-    {"LongTextIsCut", nullptr /* built below */, {},
+    {"LongTextIsCut",
+     nullptr /* built below */,
+     {},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(c->Product.wLength, kPddTextMax);
        EXPECT_EQ(Text(c->Product), std::string(kPddTextMax, 'q'));
        EXPECT_EQ(c->Product.szText[kPddTextMax], 0);
      }},
-    {"BlankBeforeColonIsAnotherKeyword", "*Product : \"X\"\n*UnknownThing: 1\n", {},
+    {"BlankBeforeColonIsAnotherKeyword",
+     "*Product : \"X\"\n*UnknownThing: 1\n",
+     {},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->Product.wLength, 0); }},
     {"OrientationCommands",
      "*Orientation PORTRAIT: \"@PJL SET ORIENTATION=PORTRAIT\\n lost\"\n*Orientation Landscape: \"LAND\"\n"
@@ -193,13 +243,17 @@ const KeywordCase kCases[] = {
      "*DefaultPageSize:\n*PageSize : \"x\"\n",
      {1, 1, 1, 1, 1, 1},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->nPaperCount, 0u); }},
-    {"DefaultPaperDeclaredLaterOrUnknown", "*DefaultPageSize: UNKNOWN\n*DefaultPageSize: Letter\n", {},
+    {"DefaultPaperDeclaredLaterOrUnknown",
+     "*DefaultPageSize: UNKNOWN\n*DefaultPageSize: Letter\n",
+     {},
      [](PPDDCONTEXT c) {
        EXPECT_EQ(c->nPaperCount, 1u);
        EXPECT_EQ(c->pDefaultPaper, Find(c->pPaperList, "Letter"));
      }},
     // Papers without dimensions are left as read, so the areas stay edges.
-    {"ImageableAreaLandscapeSwapsPairs", "*ImageableArea A4.landscape: \"10 20 30 40\"\n", {},
+    {"ImageableAreaLandscapeSwapsPairs",
+     "*ImageableArea A4.landscape: \"10 20 30 40\"\n",
+     {},
      [](PPDDCONTEXT c) {
        tagPDDPAPER* a4 = Find(c->pPaperList, "A4");
        ASSERT_NE(a4, nullptr);
@@ -209,7 +263,8 @@ const KeywordCase kCases[] = {
        EXPECT_EQ(a4->rcLandscape.bottom, 300);
        EXPECT_EQ(a4->rcPortrait.left, 0);
      }},
-    {"ImageableAreaBothAndSecond", "*ImageableArea A4: \"1 2 3 4 5 6 7 8 9\"\n*ImageableArea A3.PORT: \"1 2 3 4\"\n",
+    {"ImageableAreaBothAndSecond",
+     "*ImageableArea A4: \"1 2 3 4 5 6 7 8 9\"\n*ImageableArea A3.PORT: \"1 2 3 4\"\n",
      {},
      [](PPDDCONTEXT c) {
        tagPDDPAPER* a4 = Find(c->pPaperList, "A4");
@@ -227,7 +282,9 @@ const KeywordCase kCases[] = {
      "*ImageableArea A4: 1 2 3 4\n*ImageableArea A4: \"1 2 3 9999999999\"\n",
      {1, 1, 1, 1, 1},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->nPaperCount, 0u); }},
-    {"CustomPaperWithoutCustomPageSize", "*DefaultCustomPageSize: 612 792\n*CustomPageMargins: 1 2 3 4\n", {1, 1},
+    {"CustomPaperWithoutCustomPageSize",
+     "*DefaultCustomPageSize: 612 792\n*CustomPageMargins: 1 2 3 4\n",
+     {1, 1},
      [](PPDDCONTEXT c) { EXPECT_EQ(c->lCustomDefWidth, 0); }},
     {"CustomPaper",
      "*CustomPageSize Custom/User size: 72 72 864 1296\n*DefaultCustomPageSize: 612 792\n"
@@ -379,6 +436,10 @@ const KeywordCase kCases[] = {
        EXPECT_EQ(c->nColorSpaceCount, 1u);
      }},
 };
+
+void PrintTo(const KeywordCase& k, std::ostream* os) {
+  *os << k.name;
+}
 
 class KeywordTable : public pdd_test::PddTest, public ::testing::WithParamInterface<KeywordCase> {};
 

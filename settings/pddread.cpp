@@ -43,7 +43,9 @@ bool Advance(HANDLE file) {
   return true;
 }
 
-char Current() { return _getbuf[_getpos]; }
+char Current() {
+  return _getbuf[_getpos];
+}
 
 }  // namespace
 
@@ -111,9 +113,13 @@ int _lgets(LPSTR buffer, int size, HANDLE file) {
 
 // ---- Header and keyword table ----
 
-BOOL Check_Tag(LPCSTR line, LPCSTR tag) { return std::strncmp(line, tag, std::strlen(tag)) == 0; }
+BOOL Check_Tag(LPCSTR line, LPCSTR tag) {
+  return std::strncmp(line, tag, std::strlen(tag)) == 0;
+}
 
-BOOL ValidPDD(LPCSTR line) { return Check_Tag(line, "*PDD-ORB:") || Check_Tag(line, "*PDD-Trellis:"); }
+BOOL ValidPDD(LPCSTR line) {
+  return Check_Tag(line, "*PDD-ORB:") || Check_Tag(line, "*PDD-Trellis:");
+}
 
 constexpr PDDKEY PDDKeyTable[kPddKeyCount] = {
     {"ApplyButtonInApps:", ApplyButtonInApps},
@@ -195,14 +201,15 @@ constexpr PDDKEY PDDKeyTable[kPddKeyCount] = {
 namespace {
 constexpr bool KeyTableSorted() {
   for (int i = 1; i < kPddKeyCount; i++)
-    if (!(std::string_view(PDDKeyTable[i - 1].pszKeyword) < std::string_view(PDDKeyTable[i].pszKeyword)))
-      return false;
+    if (!(std::string_view(PDDKeyTable[i - 1].pszKeyword) < std::string_view(PDDKeyTable[i].pszKeyword))) return false;
   return true;
 }
 static_assert(KeyTableSorted(), "the keyword table is searched by bisection and must stay sorted byte-wise");
 }  // namespace
 
-int KeyCompare(LPCSTR a, LPCSTR b) { return std::strcmp(a, b); }
+int KeyCompare(LPCSTR a, LPCSTR b) {
+  return std::strcmp(a, b);
+}
 
 const PDDKEY* InterestingKey(LPCSTR keyword) {
   int lo = 0, hi = kPddKeyCount - 1;
@@ -210,8 +217,10 @@ const PDDKEY* InterestingKey(LPCSTR keyword) {
     int mid = (lo + hi) / 2;
     int c = KeyCompare(keyword, PDDKeyTable[mid].pszKeyword);
     if (c == 0) return &PDDKeyTable[mid];
-    if (c < 0) hi = mid - 1;
-    else lo = mid + 1;
+    if (c < 0)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
   }
   return nullptr;
 }
@@ -222,12 +231,23 @@ int PDD_HandleError(PPDDCONTEXT pCtx, int code, LPCSTR module, int position) {
   if (!pCtx || !pCtx->pfnErrorReport || !pCtx->pszFileName) return code;
   const char* format = nullptr;
   switch (code) {
-    case PDD_ERR_SYNTAX: format = "Error in %s at line %d\n"; break;
-    case PDD_ERR_INVALID: format = "Invalid PDD File (%s at line %d).\n"; break;
-    case PDD_ERR_MEMORY: format = "Memory Allocation Error (%s at line %d).\n"; break;
-    case PDD_ERR_OPEN: format = "Unable to open PDD File.\n"; break;
-    case PDD_ERR_HALFTONE: format = "Error parsing halftone in %s at line %d\n"; break;
-    default: return code;
+    case PDD_ERR_SYNTAX:
+      format = "Error in %s at line %d\n";
+      break;
+    case PDD_ERR_INVALID:
+      format = "Invalid PDD File (%s at line %d).\n";
+      break;
+    case PDD_ERR_MEMORY:
+      format = "Memory Allocation Error (%s at line %d).\n";
+      break;
+    case PDD_ERR_OPEN:
+      format = "Unable to open PDD File.\n";
+      break;
+    case PDD_ERR_HALFTONE:
+      format = "Error parsing halftone in %s at line %d\n";
+      break;
+    default:
+      return code;
   }
   std::string name = OrqUtf16ToAnsi(std::u16string_view(pCtx->pszFileName));
   if (name.size() > 1024) name.resize(1024);
@@ -403,7 +423,9 @@ int PDD_Shutdown(HGLOBAL hContext) {
 
 namespace {
 
-bool AreaPresent(const RECTL& r) { return r.left && r.top && r.right && r.bottom; }
+bool AreaPresent(const RECTL& r) {
+  return r.left && r.top && r.right && r.bottom;
+}
 
 void EdgesToSize(RECTL& r) {
   r.right = PDD_Clamp32(int64_t{r.right} - r.left);
@@ -438,9 +460,13 @@ void PDD_CalcPapers(PPDDCONTEXT pCtx) {
 namespace {
 
 // 1/720 inch at `dpi` dots per inch, in pixels.
-LONG ToPixels(LONG length_720, LONG dpi) { return PDD_Clamp32(int64_t{length_720} * dpi / 720); }
+LONG ToPixels(LONG length_720, LONG dpi) {
+  return PDD_Clamp32(int64_t{length_720} * dpi / 720);
+}
 
-tagPDDPAGEPIXELS* PixelsOf(tagPDDITEM* e) { return static_cast<tagPDDPAGEPIXELS*>(e->pExtra); }
+tagPDDPAGEPIXELS* PixelsOf(tagPDDITEM* e) {
+  return static_cast<tagPDDPAGEPIXELS*>(e->pExtra);
+}
 
 // Appends a page-pixel entry for a paper and resolution that have none.
 tagPDDITEM* AppendPagePixels(PPDDCONTEXT pCtx, tagPDDITEM* pRes, tagPDDPAPER* pPaper) {

@@ -10,13 +10,11 @@
 // ---- Tables ----
 
 const PDDWINTRAY WinTrays[19] = {
-    {u"upper", 1},         {u"onlyone", 1},        {u"lower", 2},
-    {u"middle", 3},        {u"manual", 4},         {u"envelope", 5},
-    {u"man_env", 6},       {u"autoselect", 7},     {u"tractor", 8},
-    {u"small_fmt", 9},     {u"large_fmt", 10},     {u"large_cap", 11},
-    {u"cassette", 14},     {u"formsource", 15},    {u"manual feed", 4},
-    {u"manual envelope feed", 6}, {u"auto", 7},    {u"large capacity", 11},
-    {u"casette", 14},
+    {u"upper", 1},     {u"onlyone", 1},         {u"lower", 2},       {u"middle", 3},
+    {u"manual", 4},    {u"envelope", 5},        {u"man_env", 6},     {u"autoselect", 7},
+    {u"tractor", 8},   {u"small_fmt", 9},       {u"large_fmt", 10},  {u"large_cap", 11},
+    {u"cassette", 14}, {u"formsource", 15},     {u"manual feed", 4}, {u"manual envelope feed", 6},
+    {u"auto", 7},      {u"large capacity", 11}, {u"casette", 14},
 };
 
 WORD PDD_GetWinTray(LPCWSTR trayName) {
@@ -46,7 +44,9 @@ void PDD_FreeBlock(void* p) {
 
 // ---- Texts ----
 
-BOOL PDD_IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+BOOL PDD_IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 BOOL PDD_IsEmpty(LPCSTR text) {
   if (!text) return TRUE;
@@ -70,7 +70,9 @@ void trimcrlf(LPSTR text) {
   if (text) text[std::strcspn(text, "\r\n")] = 0;
 }
 
-int txtcmp(LPCSTR a, LPCSTR b) { return std::strcmp(a, b); }
+int txtcmp(LPCSTR a, LPCSTR b) {
+  return std::strcmp(a, b);
+}
 
 LPSTR StripLeadingSpaces(LPSTR text) {
   while (*text && PDD_IsBlank(*text)) text++;
@@ -103,7 +105,9 @@ LPSTR CleanupArgumentString(LPSTR text, int* flags) {
   return StripQuotes(text, flags);
 }
 
-BOOL PDD_EqualNoCase(LPCSTR a, LPCSTR b) { return a && b && lstrcmpiA(a, b) == 0; }
+BOOL PDD_EqualNoCase(LPCSTR a, LPCSTR b) {
+  return a && b && lstrcmpiA(a, b) == 0;
+}
 
 BOOL IsLegalValue(LPCSTR text, const char* const* list, int count) {
   for (int i = 0; i < count; i++)
@@ -121,8 +125,12 @@ LONG PDD_Clamp32(int64_t v) {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 // Magnitudes beyond this cannot come back into 32 bits after any of the
 // scalings below; accumulation stops growing there.
 constexpr int64_t kMagnitudeCap = int64_t{1} << 40;
@@ -137,8 +145,10 @@ BOOL PDD_ReadInt(LPCSTR text, LONG* out, LPCSTR* end) {
   int64_t v = 0;
   bool overflow = false;
   while (IsDigit(*p)) {
-    if (v < kMagnitudeCap) v = v * 10 + (*p - '0');
-    else overflow = true;
+    if (v < kMagnitudeCap)
+      v = v * 10 + (*p - '0');
+    else
+      overflow = true;
     p++;
   }
   if (end) *end = p;
@@ -156,8 +166,10 @@ BOOL PDD_ReadLength(LPCSTR text, LONG* out) {
   int64_t v = 0;
   bool overflow = false;
   while (IsDigit(*p)) {
-    if (v < kMagnitudeCap) v = v * 10 + (*p - '0');
-    else overflow = true;
+    if (v < kMagnitudeCap)
+      v = v * 10 + (*p - '0');
+    else
+      overflow = true;
     p++;
   }
   v *= 10;

@@ -14,13 +14,15 @@ using pdd_test::Find;
 using pdd_test::Parsed;
 using pdd_test::PddTest;
 
-std::string Text(const PDDTEXT& t) { return std::string(t.szText, t.wLength); }
+std::string Text(const PDDTEXT& t) {
+  return std::string(t.szText, t.wLength);
+}
 
 TEST(PddKeyTable, HoldsEveryKeywordAndFindsOnlyWholeTokens) {
   EXPECT_EQ(kPddKeyCount, 74);
   for (const PDDKEY& row : PDDKeyTable) EXPECT_EQ(InterestingKey(row.pszKeyword), &row) << row.pszKeyword;
-  EXPECT_EQ(InterestingKey("Product"), nullptr);     // the colon belongs to the keyword
-  EXPECT_EQ(InterestingKey("product:"), nullptr);    // case counts
+  EXPECT_EQ(InterestingKey("Product"), nullptr);   // the colon belongs to the keyword
+  EXPECT_EQ(InterestingKey("product:"), nullptr);  // case counts
   EXPECT_EQ(InterestingKey("PageSizes"), nullptr);
   EXPECT_EQ(InterestingKey(""), nullptr);
 }
@@ -47,14 +49,16 @@ TEST_P(HeaderTest, FirstLineDecides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, HeaderTest,
-                         ::testing::Values(HeaderCase{"*PDD-ORB:", PDD_OK},
-                                           HeaderCase{"*PDD-ORB: anything at all", PDD_OK},
-                                           HeaderCase{"*PDD-Trellis:1.3", PDD_OK},
-                                           HeaderCase{"*pdd-orb:", PDD_ERR_INVALID},
-                                           HeaderCase{"*PDD-ORB", PDD_ERR_INVALID},
-                                           HeaderCase{" *PDD-ORB:", PDD_ERR_INVALID},
-                                           HeaderCase{"*PPD-Adobe: \"4.3\"", PDD_ERR_INVALID}));
+void PrintTo(const HeaderCase& h, std::ostream* os) {
+  *os << h.bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderTest,
+    ::testing::Values(HeaderCase{"*PDD-ORB:", PDD_OK}, HeaderCase{"*PDD-ORB: anything at all", PDD_OK},
+                      HeaderCase{"*PDD-Trellis:1.3", PDD_OK}, HeaderCase{"*pdd-orb:", PDD_ERR_INVALID},
+                      HeaderCase{"*PDD-ORB", PDD_ERR_INVALID}, HeaderCase{" *PDD-ORB:", PDD_ERR_INVALID},
+                      HeaderCase{"*PPD-Adobe: \"4.3\"", PDD_ERR_INVALID}));
 
 TEST_F(PddTest, EmptyAndMissingFiles) {
   {
@@ -219,7 +223,7 @@ TEST_F(PddTest, IncludeDepthAndNameLengthAreBounded) {
 // ---- Memory ----
 
 // Every allocation of a parse failing in turn: the parse answers 0 or 3,
-// reports the lines it could not keep, and leaks nothing.
+// reports the line it could not keep, and leaks nothing.
 TEST_F(PddTest, EachAllocationMayFail) {
   std::string path = WritePdd("mem.pdd",
                               "*Resolution 600dpi: \"r\"\n*PageSize A4/A4: \"a\"\n*PaperDimension A4: \"595 842\"\n"
@@ -249,7 +253,12 @@ TEST_F(PddTest, EachAllocationMayFail) {
     OrqFailAllocations(0, 0);
     pdd_test::Sink() = nullptr;
     EXPECT_TRUE(result == PDD_OK || result == PDD_ERR_MEMORY) << skip;
-    for (const pdd_test::Reported& r : errors) EXPECT_EQ(r.code, PDD_ERR_MEMORY) << skip;
+    // A line that lost its entry may make a later line naming it fail too.
+    bool memory = false;
+    for (const pdd_test::Reported& r : errors) {
+      memory = memory || r.code == PDD_ERR_MEMORY;
+      EXPECT_TRUE(memory) << skip << ": code " << r.code << " before any memory error";
+    }
     if (skip == allocations) {
       EXPECT_EQ(result, PDD_OK);
       EXPECT_TRUE(errors.empty());
@@ -277,7 +286,7 @@ TEST_F(PddTest, PapersGetSizesAndMissingOrientations) {
   ASSERT_EQ(p.result, PDD_OK);
   tagPDDPAPER* a4 = Find(p.ctx->pPaperList, "A4");
   EXPECT_EQ(a4->rcPortrait.left, 120);
-  EXPECT_EQ(a4->rcPortrait.right, 5830 - 120);   // a width now
+  EXPECT_EQ(a4->rcPortrait.right, 5830 - 120);    // a width now
   EXPECT_EQ(a4->rcLandscape.bottom, 8300 - 120);  // given for both orientations
   EXPECT_EQ(a4->rcPortrait2.right, 0);
   // Only a landscape area (pairs swapped): copied to the portrait one.

@@ -23,7 +23,7 @@ constexpr int WINVER_SERVER2003 = 11;
 constexpr int WINVER_OTHER = 12;
 
 // Printer-data value names, UTF-16 in slots of 40 characters, by index.
-constexpr int REGKEY_TTSUBSTTABLE = 0;     // font substitution table (REG_BINARY)
+constexpr int REGKEY_TTSUBSTTABLE = 0;  // font substitution table (REG_BINARY)
 constexpr int REGKEY_DRAFTMODE = 1;
 constexpr int REGKEY_DLFONTS = 2;          // read by the graphics library
 constexpr int REGKEY_OLDPORT = 3;          // printer property sheet

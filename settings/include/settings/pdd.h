@@ -40,32 +40,32 @@ constexpr LONG kPddMaxMatrixSide = 4096;
 constexpr LONG kPddMaxMatrixBytes = 1 << 20;
 
 // ---- Flag word of the context (dwFlags) ----
-constexpr DWORD PDDF_APPLY_IN_APPS = 0x1;          // "ApplyButtonInApps:" True
-constexpr DWORD PDDF_APPLY_IN_PRINTERS = 0x2;      // "ApplyButtonInPrinters:" True
-constexpr DWORD PDDF_LANDSCAPE_MINUS90 = 0x4;      // "LandscapeOrientation:" Minus90
-constexpr DWORD PDDF_TEXT_CLIPPING = 0x8;          // "EnableTextClipping:" True
-constexpr DWORD PDDF_DUPLEX = 0x10;                // "DuplexDevice:" True
-constexpr DWORD PDDF_COLLATE = 0x20;               // "Collate:" True
-constexpr DWORD PDDF_HIDE_ROM_FONTS = 0x40;        // "HideROMFonts:" True
-constexpr DWORD PDDF_PRINTER_DITHER = 0x80;        // "Dithering:" Printer or Both
-constexpr DWORD PDDF_DRIVER_DITHER = 0x100;        // "Dithering:" Driver or Both
-constexpr DWORD PDDF_DEFAULT_PRINTER_DITHER = 0x200;  // "DefaultDithering:" Printer
-constexpr DWORD PDDF_NOT_ENGLISH = 0x400;          // "LanguageVersion:" not English
-constexpr DWORD PDDF_LOCK_BOOKLET = 0x800;         // "LockPaperBooklet:" True (default set)
-constexpr DWORD PDDF_LOCK_ZOOM = 0x1000;           // "LockPaperZoom:" True (default set)
-constexpr DWORD PDDF_LOCK_FITTOSIZE = 0x2000;      // "LockPaperFittosize:" True (default set)
-constexpr DWORD PDDF_LOCK_BINDMRGNS = 0x4000;      // "LockPaperBindmrgns:" True
-constexpr DWORD PDDF_LOCK_NUP = 0x8000;            // "LockPaperNUP:" True (default set)
-constexpr DWORD PDDF_SCALING_DRIVER = 0x10000;     // "ScalingDevice:" Driver (default set)
-constexpr DWORD PDDF_TRANSLATION_DRIVER = 0x20000;  // "TranslationDevice:" Driver (default set)
-constexpr DWORD PDDF_STAPLER = 0x40000;            // "StapleDevice:" True or a "StapleDirection" line
-constexpr DWORD PDDF_FILL_TRAPS_DRIVER = 0x80000;  // "FillTraps:" Driver
+constexpr DWORD PDDF_APPLY_IN_APPS = 0x1;                // "ApplyButtonInApps:" True
+constexpr DWORD PDDF_APPLY_IN_PRINTERS = 0x2;            // "ApplyButtonInPrinters:" True
+constexpr DWORD PDDF_LANDSCAPE_MINUS90 = 0x4;            // "LandscapeOrientation:" Minus90
+constexpr DWORD PDDF_TEXT_CLIPPING = 0x8;                // "EnableTextClipping:" True
+constexpr DWORD PDDF_DUPLEX = 0x10;                      // "DuplexDevice:" True
+constexpr DWORD PDDF_COLLATE = 0x20;                     // "Collate:" True
+constexpr DWORD PDDF_HIDE_ROM_FONTS = 0x40;              // "HideROMFonts:" True
+constexpr DWORD PDDF_PRINTER_DITHER = 0x80;              // "Dithering:" Printer or Both
+constexpr DWORD PDDF_DRIVER_DITHER = 0x100;              // "Dithering:" Driver or Both
+constexpr DWORD PDDF_DEFAULT_PRINTER_DITHER = 0x200;     // "DefaultDithering:" Printer
+constexpr DWORD PDDF_NOT_ENGLISH = 0x400;                // "LanguageVersion:" not English
+constexpr DWORD PDDF_LOCK_BOOKLET = 0x800;               // "LockPaperBooklet:" True (default set)
+constexpr DWORD PDDF_LOCK_ZOOM = 0x1000;                 // "LockPaperZoom:" True (default set)
+constexpr DWORD PDDF_LOCK_FITTOSIZE = 0x2000;            // "LockPaperFittosize:" True (default set)
+constexpr DWORD PDDF_LOCK_BINDMRGNS = 0x4000;            // "LockPaperBindmrgns:" True
+constexpr DWORD PDDF_LOCK_NUP = 0x8000;                  // "LockPaperNUP:" True (default set)
+constexpr DWORD PDDF_SCALING_DRIVER = 0x10000;           // "ScalingDevice:" Driver (default set)
+constexpr DWORD PDDF_TRANSLATION_DRIVER = 0x20000;       // "TranslationDevice:" Driver (default set)
+constexpr DWORD PDDF_STAPLER = 0x40000;                  // "StapleDevice:" True or a "StapleDirection" line
+constexpr DWORD PDDF_FILL_TRAPS_DRIVER = 0x80000;        // "FillTraps:" Driver
 constexpr DWORD PDDF_RASTER_ROTATION_DRIVER = 0x100000;  // "RasterRotation:" Driver
 constexpr DWORD PDDF_STROKE_TRAPS_DRIVER = 0x200000;     // "StrokeTraps:" Driver
-constexpr DWORD PDDF_LOAD_BALANCE = 0x400000;      // any load-balancing keyword read
-constexpr DWORD PDDF_RESTRICT_CLIENT = 0x800000;   // "RestrictClientSettings:" True (default set)
-constexpr DWORD PDDF_FULL_BLEED = 0x1000000;       // "FullBleed:" True
-constexpr DWORD PDDF_PREVIEW = 0x2000000;          // "Preview:" True
+constexpr DWORD PDDF_LOAD_BALANCE = 0x400000;            // any load-balancing keyword read
+constexpr DWORD PDDF_RESTRICT_CLIENT = 0x800000;         // "RestrictClientSettings:" True (default set)
+constexpr DWORD PDDF_FULL_BLEED = 0x1000000;             // "FullBleed:" True
+constexpr DWORD PDDF_PREVIEW = 0x2000000;                // "Preview:" True
 
 // Printer language values ("PrinterLanguage:").
 constexpr DWORD PDD_LANG_PCL5 = 1;
@@ -150,9 +150,9 @@ struct tagPDDENVITEM {
 // Extra block of a driver halftone: an A x B threshold matrix.  The field
 // order (second number first) is the one the compiler copies.
 struct tagPDDHTMATRIX {
-  LONG lSecond;    // B
-  LONG lFirst;     // A
-  BYTE* pMatrix;   // A x B bytes, a block of its own
+  LONG lSecond;   // B
+  LONG lFirst;    // A
+  BYTE* pMatrix;  // A x B bytes, a block of its own
 };
 
 // Extra block of a page-pixel entry: the page's size in device pixels for
@@ -176,11 +176,11 @@ struct tagPDDINCLUDEFRAME;
 // The parse context.  Lists keep their entries in file order; a default
 // points to an entry of its list.
 struct tagPDDCONTEXT {
-  HGLOBAL hContext;    // the context's own block
-  HANDLE hPrinter;     // given at start-up, kept for the compiler
-  LONG nLineNumber;    // lines read so far, shared by included files
-  LPCWSTR pszFileName;  // the file being read
-  HANDLE hFile;        // its handle
+  HGLOBAL hContext;       // the context's own block
+  HANDLE hPrinter;        // given at start-up, kept for the compiler
+  LONG nLineNumber;       // lines read so far, shared by included files
+  LPCWSTR pszFileName;    // the file being read
+  HANDLE hFile;           // its handle
   DWORD dwLanguage;       // PDD_LANG_*, 0 until "PrinterLanguage:"
   DWORD dwLanguageLevel;  // level word of "LanguageLevel:"
   DWORD dwColorType;      // PDD_COLOR_*
@@ -274,14 +274,14 @@ struct tagPDDCONTEXT {
   tagPDDITEM* pDefaultColorSpace;
   DWORD nColorSpaceCount;
 
-  DWORD dwNumPrinterFonts;      // 0, 12, 45 or 80
-  LONG lDefaultWMarkFontType;   // 0, 1, or -1 for none
+  DWORD dwNumPrinterFonts;     // 0, 12, 45 or 80
+  LONG lDefaultWMarkFontType;  // 0, 1, or -1 for none
 
   // ---- Reader state, not part of the description ----
   LPSTR pszTokenPos;  // where the handler's next argument starts in the line
   LPSTR pLineBuf;     // the line buffer of the file being read
   DWORD cbLineBuf;
-  LONG nIncludeDepth;                // 0 while the outermost file is read
+  LONG nIncludeDepth;                 // 0 while the outermost file is read
   tagPDDINCLUDEFRAME* pIncludeFrame;  // the files that include the current one
 };
 

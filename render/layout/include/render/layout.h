@@ -162,9 +162,7 @@ static_assert(sizeof(PosterSettings) == 56);
 // The page-layout record inside the device record, copied by the job
 // library with every device record.  A process-local record: both
 // libraries use this one definition, never byte offsets.  The fields keep
-// their order; the pointer has the native width (packed to 4 so that no
-// padding enters).
-#pragma pack(push, 4)
+// their order; the sub-page pointer has the native width and alignment.
 struct Layout {
   LONG lDefScaleX;            // 1000 after initialisation
   LONG lDefScaleY;
@@ -197,13 +195,15 @@ struct Layout {
   LONG lTileOffX;
   LONG lTileOffY;
 };
-#pragma pack(pop)
-static_assert(sizeof(Layout) == 656 + sizeof(SubPage*));
+// 660 bytes with a 4-byte pointer; with an 8-byte one the pointer moves to
+// its alignment and the record grows to match.
+constexpr size_t kLayoutPointerAt = sizeof(void*) == 4 ? 396 : 400;
 static_assert(offsetof(Layout, SheetFormat) == 12 && offsetof(Layout, aCellPos) == 68);
 static_assert(offsetof(Layout, nPagesPerSheet) == 324 && offsetof(Layout, lScaleBase) == 344);
-static_assert(offsetof(Layout, CurSubPage) == 348 && offsetof(Layout, pCurSubPage) == 396);
-static_assert(offsetof(Layout, PaperSel) == 396 + sizeof(SubPage*));
-static_assert(offsetof(Layout, lTileOffX) == 648 + sizeof(SubPage*));
+static_assert(offsetof(Layout, CurSubPage) == 348 && offsetof(Layout, pCurSubPage) == kLayoutPointerAt);
+static_assert(offsetof(Layout, PaperSel) == kLayoutPointerAt + sizeof(SubPage*));
+static_assert(offsetof(Layout, lTileOffY) - offsetof(Layout, PaperSel) == 656 - 400);
+static_assert(sizeof(void*) != 4 || sizeof(Layout) == 660);
 
 // What page layout needs of its owner (the graphics library's device
 // record, the job library's per-job record).  The owner fills a view for

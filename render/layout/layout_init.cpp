@@ -246,7 +246,7 @@ LONG InitPaperSelInfo(LAYOUTOWNER* lo, tagPAPERSELINFO* psi, LayoutInfo* li) {
     if (GetPaperFormat(dm, &cur, psi->lPaperIndex, 0, 1)) {
       const LONG w = Clamp32(MulDiv(cur.lPaperWidth, 508, 720));
       const LONG l = Clamp32(MulDiv(cur.lPaperLength, 254, 720));
-      found = FindPaperIndexBySize(dm, std::min(w, l), std::max(w, l), kDoubleSizeTolerance, 1);
+      found = layout::FindPortraitPaper(dm, std::min(w, l), std::max(w, l), kDoubleSizeTolerance);
     }
     if (found < 0) {
       L->nPagesPerSheet = -1;

@@ -44,6 +44,10 @@ inline LONG ToPixels(LONG v720, LONG dpi) { return Clamp32(MulDiv(v720, dpi, 720
 inline LONG Orientation(const tagDRVDEVMODE* dm) { return dm->dmPublic.dmOrientation; }
 inline DWORD DMFlags(const tagDRVDEVMODE* dm) { return dm->dwDMFlags; }
 
+// Index of the first non-custom paper whose portrait width and length in
+// 0.1 mm each lie within `tolerance` of the given ones; -1 when none.
+LONG FindPortraitPaper(tagDRVDEVMODE* dm, LONG width, LONG length, LONG tolerance);
+
 // A locked view of the devmode's configuration header.  The configuration
 // is retrieved first; an invalid or stale handle gives an empty view.
 class CfgView {

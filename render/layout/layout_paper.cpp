@@ -7,7 +7,10 @@
 #include "layout_internal.h"
 #include "render/layout.h"
 #include "render/paper_access.h"
+#include "settings/bdd_format.h"
 #include "settings/cfg_access.h"
+
+using layout::MulDiv;
 
 BOOL GetCustPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG orientation) {
   if (!dm || !format) return FALSE;
@@ -34,13 +37,13 @@ BOOL GetCustPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG orientat
   return TRUE;
 }
 
-BOOL GetPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG paperIndex, LONG paperId, LONG orientation) {
+BOOL GetPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG paperIndex, WORD paperId, LONG orientation) {
   if (!dm || !format) return FALSE;
-  if (paperId) paperIndex = GetPaperIndex(dm, static_cast<WORD>(paperId));
+  if (paperId) paperIndex = GetPaperIndex(dm, paperId);
   // Written only when the whole format could be read.
   tagPAPERFORMAT f = *format;
-  bool custom = IsCustomPaperIndex(dm, paperIndex) && GetCustPaperFormat(dm, &f, orientation);
-  if (!custom) {
+  const bool customIndex = IsCustomPaperIndex(dm, paperIndex) != FALSE;
+  if (!customIndex || !GetCustPaperFormat(dm, &f, orientation)) {
     LONG w = 0, l = 0, pw = 0, pl = 0, left = 0, top = 0;
     if (!GetPaperDimensionsEx(dm, paperIndex, &w, &l, &pw, &pl, &left, &top, orientation)) return FALSE;
     if (orientation == 2) {
@@ -54,21 +57,39 @@ BOOL GetPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG paperIndex, 
     f.lPrintLength = pl;
     f.lLeftMargin = left;
     f.lTopMargin = top;
-    LONG wpx = 0, lpx = 0;
-    if (!GetPaperPixels(dm, paperIndex, &wpx, &lpx, orientation)) return FALSE;
-    f.lPrintWidthPx = wpx;
-    f.lPrintLengthPx = lpx;
-  } else {
-    // The custom format may have turned the devmode's width and height
-    // (the shorter side is the width): its pixels come from its own
-    // printable size, so that both describe the same area.
-    LONG xdpi = 0, ydpi = 0;
-    if (!GetResolutionDpi(dm, &xdpi, &ydpi)) return FALSE;
-    f.lPrintWidthPx = layout::ToPixels(f.lPrintWidth, xdpi);
-    f.lPrintLengthPx = layout::ToPixels(f.lPrintLength, ydpi);
   }
+  // The description's page-pixel table gives the pixels of its papers'
+  // first imageable area.  The custom paper (whose format may have turned
+  // the devmode's width and height) and full-bleed areas take theirs from
+  // the format itself, so that pixels and 1/720-inch sizes always describe
+  // the same area.
+  const bool table = !customIndex && !(dm->dwDMFlags & kDMFullBleed) && SECTINFO_GetEntryCount(dm, kSectPagePixels);
+  LONG wpx = 0, lpx = 0;
+  if (table) {
+    if (!GetPaperPixels(dm, paperIndex, &wpx, &lpx, orientation)) return FALSE;
+  } else {
+    BDDPAIR dpi{};
+    if (!DDI_GetCfgSectDataByIndex(dm, kSectResDpi, dm->wResolution, &dpi, sizeof dpi)) return FALSE;
+    wpx = layout::ToPixels(f.lPrintWidth, dpi.x);
+    lpx = layout::ToPixels(f.lPrintLength, dpi.y);
+  }
+  f.lPrintWidthPx = wpx;
+  f.lPrintLengthPx = lpx;
   *format = f;
   return TRUE;
+}
+
+LONG layout::FindPortraitPaper(tagDRVDEVMODE* dm, LONG width, LONG length, LONG tolerance) {
+  if (!dm || !RetrieveDeviceInfo(dm, nullptr)) return -1;
+  const LONG papers = static_cast<LONG>(SECTINFO_GetEntryCount(dm, kSectPaperGeom));
+  for (LONG i = 0; i < papers; ++i) {
+    if (IsCustomPaperIndex(dm, i)) continue;
+    LONG w = 0, l = 0;
+    if (!GetPaperDimensionsEx(dm, i, &w, &l, nullptr, nullptr, nullptr, nullptr, 1)) continue;
+    const int64_t dw = MulDiv(w, 254, 720) - width, dl = MulDiv(l, 254, 720) - length;
+    if ((dw < 0 ? -dw : dw) <= tolerance && (dl < 0 ? -dl : dl) <= tolerance) return i;
+  }
+  return -1;
 }
 
 LONG ValidateCurrPaperIndex(tagDRVDEVMODE* dm) {

@@ -253,6 +253,8 @@ BOOL GetPaperPixels(tagDRVDEVMODE* dm, LONG index, LONG* width, LONG* length, LO
   return CalcApproxPaperPixels(dm, index, width, length, orientation);
 }
 
+namespace {
+
 LONG FindPaperIndexBySize(tagDRVDEVMODE* dm, LONG width, LONG length, LONG tolerance, LONG orientation) {
   CfgView cfg(dm);
   if (!cfg) return -1;
@@ -270,6 +272,8 @@ LONG FindPaperIndexBySize(tagDRVDEVMODE* dm, LONG width, LONG length, LONG toler
   return -1;
 }
 
+}  // namespace
+
 LONG GetPaperIndexFromLengthAndWidthEx(tagDRVDEVMODE* dm, LONG width, LONG length, LONG tolerance) {
   if (!dm) return -1;
   return FindPaperIndexBySize(dm, width, length, tolerance, layout::Orientation(dm));
@@ -284,13 +288,4 @@ LONG GetEnvironmentEntryNum(tagDRVDEVMODE* dm, LPCSTR name) {
   long long v = std::strtoll(value, nullptr, 10);
   FreeEnvironmentEntry(dm, value);
   return layout::Clamp32(v);
-}
-
-BOOL GetResolutionDpi(tagDRVDEVMODE* dm, LONG* xDpi, LONG* yDpi) {
-  CfgView cfg(dm);
-  BDDPAIR dpi{};
-  if (!cfg || !ResolutionDpi(cfg, dm, &dpi)) return FALSE;
-  Put(xDpi, dpi.x);
-  Put(yDpi, dpi.y);
-  return TRUE;
 }

@@ -119,7 +119,8 @@ TEST_F(PaperFormatTest, TraysBinsAndLookups) {
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2970, 2100, 10), kA4);
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2100, 2970, 10), -1);
   // The custom paper is never matched.
-  EXPECT_EQ(FindPaperIndexBySize(dm, 1524, 2032, 10, 1), -1);
+  dm->dmPublic.dmOrientation = 1;
+  EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 1524, 2032, 10), -1);
 }
 
 TEST_F(PaperFormatTest, NoConfigurationAnswersTheFailureValues) {

@@ -205,6 +205,20 @@ static_assert(offsetof(Layout, PaperSel) == kLayoutPointerAt + sizeof(SubPage*))
 static_assert(offsetof(Layout, lTileOffY) - offsetof(Layout, PaperSel) == 656 - 400);
 static_assert(sizeof(void*) != 4 || sizeof(Layout) == 660);
 
+// The names the device record and the job channel use.
+using LAYOUT = Layout;
+using PAPERFORMAT = tagPAPERFORMAT;
+using PAPERSELINFO = tagPAPERSELINFO;
+using LAYOUTINFO = LayoutInfo;
+using SUBPAGE = SubPage;
+using POSTERSETTINGS = PosterSettings;
+
+// The SortWord of a layout: non-zero means the job library records the job
+// and plays it back reordered.
+inline DWORD LayoutSortWord(const Layout* layout) { return layout->Info.dwSortWord; }
+// N-up work (sub-page placement) runs while pages per sheet is not negative.
+inline bool LayoutNupOn(const Layout* layout) { return layout->nPagesPerSheet >= 0; }
+
 // What page layout needs of its owner (the graphics library's device
 // record, the job library's per-job record).  The owner fills a view for
 // each call; nothing in it is kept.
@@ -244,7 +258,11 @@ void DetermineBestFit(LAYOUTOWNER* lo, LONG* columns, LONG* rows, LONG* width, L
 
 // ---- Paper formats ----
 
-BOOL GetPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG paperIndex, LONG paperId, LONG orientation);
+// The format of a paper by index, or by id when `paperId` is non-zero, in
+// `orientation` (2 landscape); FALSE, the format untouched, when the paper
+// cannot be read.  The pixel size always describes the format's own
+// printable area.
+BOOL GetPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG paperIndex, WORD paperId, LONG orientation);
 BOOL GetCustPaperFormat(tagDRVDEVMODE* dm, tagPAPERFORMAT* format, LONG orientation);
 LONG ValidateCurrPaperIndex(tagDRVDEVMODE* dm);
 void RotatePaperFormat(tagPAPERFORMAT* format);

@@ -40,8 +40,6 @@ BOOL CalcApproxPaperPixels(tagDRVDEVMODE* dm, LONG index, LONG* width, LONG* len
 // (value x 254 / 720) in the devmode's orientation each lie within
 // `tolerance` of the given ones; -1 when none.
 LONG GetPaperIndexFromLengthAndWidthEx(tagDRVDEVMODE* dm, LONG width, LONG length, LONG tolerance);
-// The same in an explicit orientation (1 portrait, 2 landscape).
-LONG FindPaperIndexBySize(tagDRVDEVMODE* dm, LONG width, LONG length, LONG tolerance, LONG orientation);
 
 // The custom paper's margins (the second set under full bleed), 1/720
 // inch; 1, or 0 without a configuration.
@@ -50,7 +48,3 @@ BOOL GetCustPaperMargins(tagDRVDEVMODE* dm, LONG* left, LONG* top, LONG* right, 
 // The value of environment entry `name` as a C atol reads it (limited to
 // 32 bits); 0 when absent.
 LONG GetEnvironmentEntryNum(tagDRVDEVMODE* dm, LPCSTR name);
-
-// Dots per inch of the devmode's resolution entry (wResolution); 1, or 0
-// when the configuration has no such entry.
-BOOL GetResolutionDpi(tagDRVDEVMODE* dm, LONG* xDpi, LONG* yDpi);

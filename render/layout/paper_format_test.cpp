@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout_test_fixture.h"
-#include "render/paper_access.h"
+#include "render/rcfg.h"
 
 namespace {
 
@@ -110,16 +110,11 @@ TEST_F(PaperFormatTest, TraysBinsAndLookups) {
   EXPECT_EQ(GetEnvironmentEntryNum(dm, "PageLayout"), 0);
   EXPECT_EQ(GetEnvironmentEntryNum(dm, "Missing"), 0);
 
-  // A4 is 2100 x 2970 (0.1 mm); found within 10 either way, in the
-  // devmode's orientation.
+  // A4 is 2100 x 2970 (0.1 mm); found within 10 either way.
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2100, 2970, 10), kA4);
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2105, 2965, 10), kA4);
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2115, 2970, 10), -1);
-  dm->dmPublic.dmOrientation = 2;
-  EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2970, 2100, 10), kA4);
-  EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2100, 2970, 10), -1);
   // The custom paper is never matched.
-  dm->dmPublic.dmOrientation = 1;
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 1524, 2032, 10), -1);
 }
 

@@ -87,6 +87,14 @@ BOOL StartDocument(PDEV* pdev, LPCWSTR docName) {
   return DRVENG_StartJob(pdev);
 }
 
+// Every page and poster tile starts with nothing known of the printer's
+// state: the writer's caches and the colour-correction object type beside
+// them.
+void InitializePageState(PDEV* pdev) {
+  PCL6InitializePageGS(&pdev->xl);
+  pdev->bColorObjectType = kUnknownByte;
+}
+
 void DropDownloadedFonts(PDEV* pdev) {
   ClearDownloadedFonts(pdev, TRUE);
   InitDLFontMem(pdev);
@@ -122,7 +130,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     }
     NewSubPage(pdev);
   }
-  PCL6InitializePageGS(&pdev->xl);
+  InitializePageState(pdev);
   DevWrite(pdev, nullptr, kDevWriteDevice);
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   return DRVENG_FlushPage(pdev);
@@ -230,7 +238,7 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   PDL_SetTranslation(pdev, &layout);
   DevWrite(pdev, kSplStartPageText, kDevWriteStartPage);
-  PCL6InitializePageGS(&pdev->xl);
+  InitializePageState(pdev);
   return TRUE;
 }
 

@@ -87,6 +87,15 @@ BOOL StartDocument(PDEV* pdev, LPCWSTR docName) {
   return DRVENG_StartJob(pdev);
 }
 
+// Every page and poster tile starts with nothing known of the printer's
+// state: the writer's caches and the colour-correction object type beside
+// them.
+void InitializePageState(PDEV* pdev) {
+  PCL6InitializePageGS(&pdev->xl);
+  pdev->bColorObjectType = kUnknownByte;
+  DrawPageReset(pdev);
+}
+
 void DropDownloadedFonts(PDEV* pdev) {
   ClearDownloadedFonts(pdev, TRUE);
   InitDLFontMem(pdev);
@@ -122,8 +131,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     }
     NewSubPage(pdev);
   }
-  PCL6InitializePageGS(&pdev->xl);
-  DrawPageReset(pdev);
+  InitializePageState(pdev);
   DevWrite(pdev, nullptr, kDevWriteDevice);
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   return DRVENG_FlushPage(pdev);
@@ -162,10 +170,11 @@ BOOL DrvSendPage(SURFOBJ* pso) {
 BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
   PDEV* pdev = gfx::PdevOf(pso);
   if (!gfx::CheckPdev(pdev)) return FALSE;
-  if (LayoutSortWord(&pdev->Layout) == 0) {
-    PCLClrFontDown(pdev);
-    DevWrite(pdev, nullptr, kDevWriteFlush);
-  }
+  if (LayoutSortWord(&pdev->Layout) == 0) PCLClrFontDown(pdev);
+  // Bytes written after the last page (a pass-through escape, say) leave
+  // now, also in a recorded job: left in the buffer they would open the
+  // next job of this device record.
+  DevWrite(pdev, nullptr, kDevWriteFlush);
   pdev->dwFlags &= ~(kPdevJobStarted | kPdevPageStarted | kPdevTookOverJob);
   pdev->xl.dwPageFlags = 0;
   pdev->xl.bColorSpace = kPxlUnknownColor;
@@ -217,19 +226,21 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   POINTL origin{-1, -1};
   GetPosterCoordinates(pdev, &origin);
   if (pptl) *pptl = origin;
-  if (ps.lCurrentRow > ps.lRows) {
+  if (ps.lCurRow > ps.lRows) {
     ps.lColumns = 0;
     ps.lRows = 0;
     if (pptl) *pptl = POINTL{-1, -1};
     return TRUE;
   }
-  DevWrite(pdev, kSplEndPageText, kDevWriteEndPage);
+  // DrvSendPage has ended the tile's page in the job library already; an
+  // "EndPage" record as well would end it twice (and draw a second
+  // watermark outside any page).  The next tile starts as a page of its
+  // own.
   DevWrite(pdev, nullptr, kDevWriteDevice);
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   PDL_SetTranslation(pdev, &layout);
   DevWrite(pdev, kSplStartPageText, kDevWriteStartPage);
-  PCL6InitializePageGS(&pdev->xl);
-  DrawPageReset(pdev);
+  InitializePageState(pdev);
   return TRUE;
 }
 

@@ -268,3 +268,43 @@ TEST_F(PddCompileTest, RecompileGivesTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PddCompileTest, EachAllocationMayFail) {
+  // A compile and a load of its stored image (as BDD_Data holds it), with
+  // each global-memory allocation failing in turn: a failure leaves no
+  // section block and nothing leaks.
+  std::u16string path = WritePdd("mem.pdd", cfgtest::kRichPdd);
+  Config good = Compile(cfgtest::kRichPdd);
+  ASSERT_TRUE(good);
+  std::vector<BYTE> image = good.image();
+  const uint32_t baseline = OrqGlobalLiveCount();
+  constexpr uint32_t kMoreThanACompileAllocates = 600;
+  for (uint32_t skip = 0; skip <= kMoreThanACompileAllocates; ++skip) {
+    HGLOBAL h = DDIStartup(nullptr);
+    ASSERT_NE(h, 0u);
+    auto* p = static_cast<BDD*>(GlobalLock(h));
+    OrqFailAllocations(skip, 1);
+    BOOL compiled = DDIReadPDDFile(0, h, p, path.c_str());
+    OrqFailAllocations(0, 0);
+    if (!compiled) {
+      for (const SECTINFO& s : p->Sect) EXPECT_EQ(+s.hData, 0u) << skip;
+    }
+    FreeSectionHandles(p->Sect, kBddSectionCount);
+    OrqFailAllocations(skip, 1);
+    BOOL loaded = BddLoadImage(h, image.data(), image.size(), BddImageKind::kPrinterData, true);
+    OrqFailAllocations(0, 0);
+    if (!loaded) {
+      for (const SECTINFO& s : p->Sect) EXPECT_EQ(+s.hData, 0u) << skip;
+    }
+    if (skip == kMoreThanACompileAllocates) {
+      EXPECT_TRUE(compiled && loaded);
+    }
+    GlobalUnlock(h);
+    BddFree(h);
+    ASSERT_EQ(OrqGlobalLiveCount(), baseline) << skip;
+  }
+}
+
+}  // namespace

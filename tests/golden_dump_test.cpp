@@ -44,7 +44,7 @@ std::string ReadText(const fs::path& p) {
 }
 
 // Runs the tool; its standard output and exit status.
-std::string Run(const std::string& args, int* status) {
+std::string RunTool(const std::string& args, int* status) {
   std::string cmd = "'" + Env("ORQ_BINARY_DIR") + "/bin/orqpdd' " + args + " 2>/dev/null";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
@@ -62,12 +62,20 @@ std::string Run(const std::string& args, int* status) {
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// The models that have goldens, or in update mode every model.
+// A model's golden name: its path below models/ without the extension,
+// folders joined with "-" (variants/quire30-vrx.pdd: variants-quire30-vrx).
+std::string GoldenName(const fs::path& models, const fs::path& model) {
+  std::string name = fs::relative(model, models).replace_extension().generic_string();
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name;
+}
+
+// The models that have goldens, or in update mode every description.
 std::vector<fs::path> Models(const fs::path& models, const fs::path& golden, bool update) {
   std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(models)) {
+  for (const auto& e : fs::recursive_directory_iterator(models)) {
     if (e.path().extension() != ".pdd") continue;
-    if (update || fs::exists(golden / (e.path().stem().string() + ".dump"))) out.push_back(e.path());
+    if (update || fs::exists(golden / (GoldenName(models, e.path()) + ".dump"))) out.push_back(e.path());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -75,14 +83,16 @@ std::vector<fs::path> Models(const fs::path& models, const fs::path& golden, boo
 
 // Loads the model through a printer on the file path (Windows 98) so that
 // the cache file is written beside a copy of it; the cache's native path.
-std::string WriteCache(const orq_test::TempRoot& root, const fs::path& model) {
+std::string WriteCache(const orq_test::TempRoot& root, const fs::path& models, const fs::path& model) {
+  // Included files resolve beside the including one: copy the whole tree.
   fs::path dir = root.Native("c/models");
   fs::create_directories(dir);
-  // Included files resolve beside the including one: copy the whole folder.
-  for (const auto& e : fs::directory_iterator(model.parent_path()))
-    if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
-  std::u16string pdd = u"C:\\models\\" + OrqUtf8ToUtf16(model.filename().string());
-  std::u16string driver = u"Golden " + OrqUtf8ToUtf16(model.stem().string());
+  fs::copy(models, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path rel = fs::relative(model, models);
+  std::string windows = "C:\\models\\" + rel.generic_string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  std::u16string pdd = OrqUtf8ToUtf16(windows);
+  std::u16string driver = u"Golden " + OrqUtf8ToUtf16(GoldenName(models, model));
   DRIVER_INFO_2W di{};
   di.pName = driver.data();
   di.pDataFile = pdd.data();
@@ -97,7 +107,7 @@ std::string WriteCache(const orq_test::TempRoot& root, const fs::path& model) {
   BddFree(PDDGetConfig(printer, &flags, &flags));
   OrqSetWindowsVersion(0);
   ClosePrinter(printer);
-  return (dir / (model.stem().string() + ".bdd")).string();
+  return (dir / rel).replace_extension(".bdd").string();
 }
 
 TEST(GoldenDump, SampleModels) {
@@ -105,21 +115,23 @@ TEST(GoldenDump, SampleModels) {
   const fs::path models = source / "models", golden = source / "tests" / "golden";
   const bool update = Env("ORQ_UPDATE_GOLDEN") == "1";
   std::vector<fs::path> list = Models(models, golden, update);
-  if (!update) ASSERT_FALSE(list.empty()) << "no goldens in " << golden;
+  if (!update) {
+    ASSERT_FALSE(list.empty()) << "no goldens in " << golden;
+  }
   for (const fs::path& model : list) {
-    SCOPED_TRACE(model.filename().string());
+    SCOPED_TRACE(model.string());
     int status = 0;
-    std::string compiled = Run("dump " + Quoted(model), &status);
+    std::string compiled = RunTool("dump " + Quoted(model), &status);
     if (update && status != 0) continue;  // an included part, not a model
     ASSERT_EQ(status, 0);
 
     orq_test::TempRoot root;
-    std::string cache = WriteCache(root, model);
-    std::string cached = Run("dump --cache " + Quoted(cache), &status);
+    std::string cache = WriteCache(root, models, model);
+    std::string cached = RunTool("dump --cache " + Quoted(cache), &status);
     ASSERT_EQ(status, 0);
 
-    const fs::path g1 = golden / (model.stem().string() + ".dump");
-    const fs::path g2 = golden / (model.stem().string() + ".cache.dump");
+    const fs::path g1 = golden / (GoldenName(models, model) + ".dump");
+    const fs::path g2 = golden / (GoldenName(models, model) + ".cache.dump");
     if (update) {
       fs::create_directories(golden);
       std::ofstream(g1, std::ios::binary) << compiled;
@@ -136,13 +148,13 @@ TEST(GoldenDump, RefusesWhatIsNoConfiguration) {
   fs::path junk = root.Native("junk.bdd");
   std::ofstream(junk, std::ios::binary) << std::string(1600, '\x07');
   int status = 0;
-  Run("dump --cache " + Quoted(junk), &status);
+  RunTool("dump --cache " + Quoted(junk), &status);
   EXPECT_EQ(status, 1);
   fs::path bad = root.Native("bad.pdd");
   std::ofstream(bad, std::ios::binary) << "*PDD-ORB:\n*Product: \"No papers\"\n";
-  Run("dump " + Quoted(bad), &status);
+  RunTool("dump " + Quoted(bad), &status);
   EXPECT_EQ(status, 1);
-  Run("dump", &status);
+  RunTool("dump", &status);
   EXPECT_EQ(status, 2);
 }
 

@@ -1,7 +1,7 @@
 // orqpdd dump: the compiled configuration of a PDD file, or of a cache
 // file, as readable text, section by section.  Golden tests compare it, so
 // the output depends on nothing but the input: no paths, times or handles.
-#include "orqpdd_dump.h"
+#include "commands.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -320,9 +320,8 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-std::string OrqpddDumpText(const BDD* header) {
+// The text of one configuration (its header locked).
+std::string DumpText(const BDD* header) {
   std::string o;
   BDD h;
   std::memcpy(&h, header, sizeof h);
@@ -345,7 +344,9 @@ std::string OrqpddDumpText(const BDD* header) {
   return o;
 }
 
-int OrqpddDump(int argc, char** argv) {
+}  // namespace
+
+int RunDump(int argc, char** argv) {
   bool cache = false;
   const char* file = nullptr;
   for (int i = 0; i < argc; ++i) {
@@ -374,7 +375,7 @@ int OrqpddDump(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "orqpdd: %s: does not compile (no papers, trays or resolutions, or unreadable)\n", file);
     else WidenTexts(h);
   }
-  if (ok) std::fputs(OrqpddDumpText(h).c_str(), stdout);
+  if (ok) std::fputs(DumpText(h).c_str(), stdout);
   GlobalUnlock(header);
   BddFree(header);
   return ok ? 0 : 1;

@@ -273,13 +273,9 @@ std::vector<Damage> Damages() {
          std::memset(b.data() + DataOffset(b, kSectModel), 'A', d.dwItemSize);
        },
        false},
-      {"format version",
-       [](std::vector<BYTE>& b) { PutAt<WORD>(b, offsetof(BDD, wVersion), 35); }, false},
+      {"format version", [](std::vector<BYTE>& b) { PutAt<WORD>(b, offsetof(BDD, wVersion), 35); }, false},
       {"matrix outside its bytes",
-       [](std::vector<BYTE>& b) {
-         PutAt<DWORD>(b, DataOffset(b, kSectHtMatrix) + 16 + 12, 1000);
-       },
-       false},
+       [](std::vector<BYTE>& b) { PutAt<DWORD>(b, DataOffset(b, kSectHtMatrix) + 16 + 12, 1000); }, false},
       {"custom paper index outside the papers",
        [](std::vector<BYTE>& b) { PutAt<LONG>(b, offsetof(BDD, lCustPaperIndex), 3); }, false},
       {"printer font count", [](std::vector<BYTE>& b) { PutAt<LONG>(b, offsetof(BDD, lPrinterFonts), 100000); }, false},

@@ -96,8 +96,14 @@ BOOL SetCfgModel(BDD* locked_header) {
   return TRUE;
 }
 
-BOOL BuildTreeConfig(tagDRVDEVMODE*) { return TRUE; }
+BOOL BuildTreeConfig(tagDRVDEVMODE*) {
+  return TRUE;
+}
 
-HGLOBAL DDISetCfgHandle(tagDRVDEVMODE* dm, HGLOBAL) { return dm ? dmf::DeviceInfo(dm) : 0; }
+HGLOBAL DDISetCfgHandle(tagDRVDEVMODE* dm, HGLOBAL) {
+  return dm ? dmf::DeviceInfo(dm) : 0;
+}
 
-HGLOBAL CfgCurrentHandle() { return hCfg; }
+HGLOBAL CfgCurrentHandle() {
+  return hCfg;
+}

@@ -6,16 +6,18 @@
 // written here with the same checks the keys' setters make.
 #include <cstring>
 
+#include "settings/bdd_format.h"
 #include "settings/cfg_access.h"
 #include "settings/devmode.h"
 
 namespace {
 
-// Option sections of the configuration that the defaults consult.
-constexpr int kSectDriverHalftones = 35;   // key 110
-constexpr int kSectColorMaps = 44;         // keys 172 to 175
-constexpr int kSectColorSpaces = 48;       // key 189
-constexpr int kSectPrinterHalftones = 50;  // keys 179 to 182
+// The option groups the defaults consult, by the sections that hold their
+// counts and defaults (the keyword keys 110, 172 to 175, 189, 179 to 182).
+constexpr int kSectDriverHalftones = kSectDrvHtId;
+constexpr int kSectColorMaps = kSectCMapText;
+constexpr int kSectColorSpaces = kSectCSpaceText;
+constexpr int kSectPrinterHalftones = kSectPrnHtText;
 
 constexpr WORD kKindMonoHalftone = 0x5;
 constexpr WORD kKindPrinterHalftone = 0x6;
@@ -24,9 +26,13 @@ constexpr WORD kKindColorRendering = 0xA;
 // without printer halftones.
 constexpr BYTE kDefaultRendering = 1;
 
-void SetKind(tagCCSETTING& s, WORD kind) { s.wKind = static_cast<WORD>((s.wKind & ~0xFu) | kind); }
+void SetKind(tagCCSETTING& s, WORD kind) {
+  s.wKind = static_cast<WORD>((s.wKind & ~0xFu) | kind);
+}
 
-int Count(tagDRVDEVMODE* dm, int section) { return static_cast<int>(SECTINFO_GetEntryCount(dm, section)); }
+int Count(tagDRVDEVMODE* dm, int section) {
+  return static_cast<int>(SECTINFO_GetEntryCount(dm, section));
+}
 
 }  // namespace
 

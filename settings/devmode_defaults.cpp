@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "settings/bdd_format.h"
 #include "settings/cfg_access.h"
 #include "settings/devmode.h"
 #include "settings/drvlib.h"
@@ -17,9 +18,6 @@ using devmode_internal::CopyNameField;
 using devmode_internal::FreeLocked;
 
 namespace {
-
-// Sections of the lists the builders read (the configuration's numbering).
-constexpr int kSectResolutionText = 9;
 
 constexpr DWORD kDefaultFields = DM_ORIENTATION | DM_COPIES | DM_COLOR | DM_TTOPTION;  // 0x4901
 constexpr BYTE kDefaultPagesPerSheet = 0x81;  // one page per sheet, with a border
@@ -34,7 +32,9 @@ bool CustDataSize(LPCWSTR name, HANDLE printer, DWORD* bytes) {
   return true;
 }
 
-bool InList(int index, int count) { return index >= 0 && index < count; }
+bool InList(int index, int count) {
+  return index >= 0 && index < count;
+}
 
 }  // namespace
 
@@ -68,8 +68,10 @@ void DefaultPaperSize(tagDRVDEVMODE* dm) {
   if (count <= 0) return;
   std::vector<WORD> ids(static_cast<size_t>(count));
   std::vector<WCHAR> names(static_cast<size_t>(count) * kPaperNameSlotChars);
-  int def = -1;
-  count = GetPaperList(dm, ids.data(), nullptr, names.data(), &def);
+  count = GetPaperList(dm, ids.data(), nullptr, names.data(), nullptr);
+  // The description's default paper is the default of the paper texts
+  // (section 0); the id section carries no default of its own.
+  int def = SECTINFO_GetDefaultEntry(dm, kSectPaperText);
   if (!InList(def, count)) return;
   dm->wPaperSize = static_cast<WORD>(def);
   dm->dmPublic.dmPaperSize = static_cast<SHORT>(ids[def]);
@@ -91,7 +93,9 @@ void DefaultPaperSize(tagDRVDEVMODE* dm) {
   dm->dmPublic.dmFields |= DM_PAPERSIZE | DM_FORMNAME;
 }
 
-void DefaultEmulation(tagDRVDEVMODE* dm) { dm->wEmulation = static_cast<WORD>(GetDefaultEmulation(dm)); }
+void DefaultEmulation(tagDRVDEVMODE* dm) {
+  dm->wEmulation = static_cast<WORD>(GetDefaultEmulation(dm));
+}
 
 void DefaultDuplex(tagDRVDEVMODE* dm) {
   if (GetDuplexSupport(dm)) {
@@ -117,7 +121,9 @@ void DefaultOutputFlags(tagDRVDEVMODE* dm) {
   if (GetLandscapeReversal(dm)) dm->bOutputFlags |= kOutputLandscapeReversal;
 }
 
-void DefaultFontSize(tagDRVDEVMODE* dm) { dm->bFontSize = static_cast<BYTE>(GetDefaultFontSize(dm)); }
+void DefaultFontSize(tagDRVDEVMODE* dm) {
+  dm->bFontSize = static_cast<BYTE>(GetDefaultFontSize(dm));
+}
 
 void DefaultEnvironmentVars(tagDRVDEVMODE* dm) {
   dm->dwFontCacheSize = kDefaultFontCacheSize;
@@ -215,8 +221,8 @@ BOOL ENV_MakeRegDefaults(HANDLE printer, tagDRVDEVMODE* dm, DWORD size, LPCWSTR 
     pub.dmColor = 2;
   } else {
     pub.dmColor = 1;
-    dm->dwHalftonePattern = PickDefaultHTPatSize(static_cast<WORD>(pub.dmPrintQuality),
-                                                 static_cast<WORD>(pub.dmYResolution), FALSE);
+    dm->dwHalftonePattern =
+        PickDefaultHTPatSize(static_cast<WORD>(pub.dmPrintQuality), static_cast<WORD>(pub.dmYResolution), FALSE);
   }
   pub.dmFields |= DM_COLOR;
 

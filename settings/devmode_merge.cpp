@@ -115,8 +115,7 @@ void MergePaperSizeFields(tagDRVDEVMODE* target, const tagDRVDEVMODE* source, DW
     t.dmPaperLength = s.dmPaperLength;
     if (custom) {
       LONG b = LONG{s.dmPaperLength} * 720 / 254;
-      target->wCustomHeight =
-          RoughlyEqual(source->wCustomHeight, b, 10) ? source->wCustomHeight : static_cast<WORD>(b);
+      target->wCustomHeight = RoughlyEqual(source->wCustomHeight, b, 10) ? source->wCustomHeight : static_cast<WORD>(b);
     }
   }
   if (fields & DM_PAPERWIDTH) {

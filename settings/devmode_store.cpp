@@ -34,7 +34,9 @@ DefaultsLock& Lock() {
 
 constexpr int kPlugInNameChars = 64;
 
-bool IsVersion2000ToServer2003(int code) { return code == 8 || code == 10 || code == 11; }
+bool IsVersion2000ToServer2003(int code) {
+  return code == 8 || code == 10 || code == 11;
+}
 
 // Whether the stored printer information holds a devmode of the driver's
 // layout that lies wholly inside the information block.
@@ -54,7 +56,9 @@ bool StoredDevmodeFits(const PRINTER_INFO_2W* info, const tagDRVDEVMODE* dm) {
 
 }  // namespace
 
-CRITICAL_SECTION* ENV_DefaultsLock() { return &Lock().cs; }
+CRITICAL_SECTION* ENV_DefaultsLock() {
+  return &Lock().cs;
+}
 
 void ClearReferences(tagDRVDEVMODE* dm) {
   if (!dm) return;
@@ -140,9 +144,13 @@ BOOL ENV_SetRegDefaults(HANDLE printer, tagDRVDEVMODE* dm) {
   return stored && named;
 }
 
-BOOL ENV_SetPrinterDefaults(HANDLE printer, tagDRVDEVMODE* dm) { return ENV_SetRegDefaults(printer, dm); }
+BOOL ENV_SetPrinterDefaults(HANDLE printer, tagDRVDEVMODE* dm) {
+  return ENV_SetRegDefaults(printer, dm);
+}
 
-BOOL DrvSetEnvironment(tagDRVDEVMODE* dm) { return dm ? ENV_SetPrinterDefaults(dm->hPrinter, dm) : FALSE; }
+BOOL DrvSetEnvironment(tagDRVDEVMODE* dm) {
+  return dm ? ENV_SetPrinterDefaults(dm->hPrinter, dm) : FALSE;
+}
 
 BOOL Reg_CreateUMPDKey(HANDLE printer, tagDRVDEVMODE* dm, BOOL force) {
   if (IsVersion2000ToServer2003(DRVLIB_GetWindowsVersion())) {

@@ -38,15 +38,35 @@ inline void Put(tagDRVDEVMODE* dm, size_t off, T v) {
   std::memcpy(reinterpret_cast<BYTE*>(dm) + off, &v, sizeof v);
 }
 
-inline HANDLE Printer(const tagDRVDEVMODE* dm) { return dm->hPrinter; }
-inline HGLOBAL DeviceInfo(const tagDRVDEVMODE* dm) { return dm->hDeviceInfo; }
-inline void SetDeviceInfo(tagDRVDEVMODE* dm, HGLOBAL h) { dm->hDeviceInfo = h; }
-inline char* ModelName(tagDRVDEVMODE* dm) { return dm->szModelName; }
-inline BYTE* CfgFlags(tagDRVDEVMODE* dm) { return &dm->bCfgFlags; }
-inline WORD Emulation(const tagDRVDEVMODE* dm) { return dm->wEmulation; }
-inline BYTE FontMapping(const tagDRVDEVMODE* dm) { return dm->bFontMapping; }
-inline WORD CustomWidth(const tagDRVDEVMODE* dm) { return dm->wCustomWidth; }
-inline WORD CustomHeight(const tagDRVDEVMODE* dm) { return dm->wCustomHeight; }
-inline HGLOBAL LongName(const tagDRVDEVMODE* dm) { return dm->lpLongName; }
+inline HANDLE Printer(const tagDRVDEVMODE* dm) {
+  return dm->hPrinter;
+}
+inline HGLOBAL DeviceInfo(const tagDRVDEVMODE* dm) {
+  return dm->hDeviceInfo;
+}
+inline void SetDeviceInfo(tagDRVDEVMODE* dm, HGLOBAL h) {
+  dm->hDeviceInfo = h;
+}
+inline char* ModelName(tagDRVDEVMODE* dm) {
+  return dm->szModelName;
+}
+inline BYTE* CfgFlags(tagDRVDEVMODE* dm) {
+  return &dm->bCfgFlags;
+}
+inline WORD Emulation(const tagDRVDEVMODE* dm) {
+  return dm->wEmulation;
+}
+inline BYTE FontMapping(const tagDRVDEVMODE* dm) {
+  return dm->bFontMapping;
+}
+inline WORD CustomWidth(const tagDRVDEVMODE* dm) {
+  return dm->wCustomWidth;
+}
+inline WORD CustomHeight(const tagDRVDEVMODE* dm) {
+  return dm->wCustomHeight;
+}
+inline HGLOBAL LongName(const tagDRVDEVMODE* dm) {
+  return dm->lpLongName;
+}
 
 }  // namespace dmf

@@ -17,7 +17,9 @@ using oem_internal::EndSession;
 
 namespace {
 
-bool HasDevmodeSize(const tagDRVDEVMODE* dm) { return dm && dm->wDevmodeSize == kDevmodeSize; }
+bool HasDevmodeSize(const tagDRVDEVMODE* dm) {
+  return dm && dm->wDevmodeSize == kDevmodeSize;
+}
 
 // The custom-data calls that run inside a session of their own: the
 // current session is saved, `reason` opened around the entry, and the saved
@@ -110,9 +112,13 @@ LONG OEMUpdateCustData(tagDRVDEVMODE* dm, DWORD value) {
   return r;
 }
 
-LONG OEMReadFontSubs(void*, void*, void*) { return -1; }
+LONG OEMReadFontSubs(void*, void*, void*) {
+  return -1;
+}
 
-LONG OEMWriteFontSubs(void*, void*, void*, void*) { return -1; }
+LONG OEMWriteFontSubs(void*, void*, void*, void*) {
+  return -1;
+}
 
 LONG OEMDevCaps(LPCWSTR device, LPCWSTR port, WORD capability, void* output, DEVMODEW* dm, BOOL* answered) {
   if (answered) *answered = FALSE;
@@ -153,7 +159,9 @@ BOOL OEMGetConfig(tagDRVDEVMODE* dm, DWORD value) {
   return dm->hDeviceInfo != 0;
 }
 
-LONG OEMGetConfigEx(void*, void*) { return 0; }
+LONG OEMGetConfigEx(void*, void*) {
+  return 0;
+}
 
 LONG OEMPJLCustJobHeader(tagDRVDEVMODE* dm) {
   return CustHeader(dm, &FTAB::pfnPJLCustJobHeader, &FTAB::pfnOldPJLCustJobHeader);
@@ -194,17 +202,17 @@ BOOL OEMEndDoc(tagDRVDEVMODE* dm) {
   return r;
 }
 
-void OEMAbortDoc(tagDRVDEVMODE* dm) { EndJob(dm, &FTAB::pfnAbortDoc, nullptr); }
+void OEMAbortDoc(tagDRVDEVMODE* dm) {
+  EndJob(dm, &FTAB::pfnAbortDoc, nullptr);
+}
 
 LONG OEMGetWmarkParams(tagDRVDEVMODE* dm, DWORD watermark, LPWSTR text, LPWSTR face, LONG* style, LONG* weight,
-                       LONG* size, LONG* angle, LONG* red, LONG* green, LONG* blue, LONG* x, LONG* y,
-                       LONG* flags) {
+                       LONG* size, LONG* angle, LONG* red, LONG* green, LONG* blue, LONG* x, LONG* y, LONG* flags) {
   if (!dm || watermark == 0) return 0;
   CallTable t(dm, nullptr);
   if (!t) return 0;
   if (t->pfnGetWmarkParamsEx) {
-    return t->pfnGetWmarkParamsEx(dm, watermark, text, face, style, weight, size, angle, red, green, blue, x, y,
-                                  flags);
+    return t->pfnGetWmarkParamsEx(dm, watermark, text, face, style, weight, size, angle, red, green, blue, x, y, flags);
   }
   if (!t->pfnGetWmarkParams) return 0;
   LONG r = t->pfnGetWmarkParams(dm, watermark, text, face, style, size, angle, red, green, blue, x, y, flags);
@@ -220,7 +228,9 @@ DWORD OEMGetIPPInfo(tagDRVDEVMODE* dm, DWORD handle, DWORD* page, DWORD* tray, D
   return t->pfnGetIPPInfo(dm, handle, page, tray, type, count);
 }
 
-LONG OEMGetDiskFontList(void*, void*, void*, void*) { return 0; }
+LONG OEMGetDiskFontList(void*, void*, void*, void*) {
+  return 0;
+}
 
 BOOL OEMEnable(LPCWSTR printer_name, FTAB** where) {
   if (!where) return FALSE;
@@ -239,4 +249,6 @@ BOOL OEMDisable(FTAB** where) {
   return TRUE;
 }
 
-BOOL OEMSetHPVList(void*, void*) { return TRUE; }
+BOOL OEMSetHPVList(void*, void*) {
+  return TRUE;
+}

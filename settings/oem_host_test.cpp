@@ -33,8 +33,8 @@ bool Contains(const std::vector<std::string>& calls, const std::string& line) {
 }
 
 size_t CountPrefix(const std::vector<std::string>& calls, const std::string& prefix) {
-  return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
-                                           [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+  return static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
 class OemHostTest : public cfgtest::CfgTest {
@@ -137,13 +137,11 @@ const Forward kForwards[] = {
      [](tagDRVDEVMODE* d) {
        LONG v[10] = {};
        WCHAR text[51], face[65];
-       return OEMGetWmarkParams(d, 1, text, face, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
-                                &v[9]);
+       return OEMGetWmarkParams(d, 1, text, face, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
      },
      0, 0},
     {"GetIPPInfo",
-     [](tagDRVDEVMODE* d) { return static_cast<LONG>(OEMGetIPPInfo(d, 0, nullptr, nullptr, nullptr, nullptr)); }, 0,
-     0},
+     [](tagDRVDEVMODE* d) { return static_cast<LONG>(OEMGetIPPInfo(d, 0, nullptr, nullptr, nullptr, nullptr)); }, 0, 0},
     {"GetDiskFontList", [](tagDRVDEVMODE*) { return OEMGetDiskFontList(nullptr, nullptr, nullptr, nullptr); }, 0, 0},
     {"DocumentEvent",
      [](tagDRVDEVMODE* d) { return OEMDocumentEvent(d->hPrinter, 0, 5, 0, nullptr, 0, nullptr, u"Office"); }, 0, 0},
@@ -379,8 +377,7 @@ TEST_F(OemHostTest, PropertyPagesKeepTheirTableUntilTheSessionEnds) {
     Devmode dm = MakeDevmode(p);
     HGLOBAL pages = 0;
     DWORD count = 0;
-    EXPECT_EQ(OEMGetPropertyPages(dm.get(), u"Office", OEMHostModule(), kOEMSessionPrintingPreferences, &pages,
-                                  &count),
+    EXPECT_EQ(OEMGetPropertyPages(dm.get(), u"Office", OEMHostModule(), kOEMSessionPrintingPreferences, &pages, &count),
               c.answer);
     if (pages) GlobalFree(pages);
     EXPECT_EQ(dm.get()->lpOEMFuncs != 0, c.kept);
@@ -513,9 +510,9 @@ TEST_F(WriteHookTest, OlderHooksPullChunksIntoTheWriteHook) {
     size_t writes;
   };
   const Case cases[] = {
-      {"OldHook=300,1024,0", 1324, 2},   // two chunks, then the end
-      {"OldHook=300,-5,700", 300, 1},    // a negative count ends the pull
-      {"OldHook=5000,0", 1024, 1},       // a count beyond the buffer is cut to it
+      {"OldHook=300,1024,0", 1324, 2},  // two chunks, then the end
+      {"OldHook=300,-5,700", 300, 1},   // a negative count ends the pull
+      {"OldHook=5000,0", 1024, 1},      // a count beyond the buffer is cut to it
       {"OldHookForever=1", kOldHookMaxCalls, static_cast<size_t>(kOldHookMaxCalls)},  // a hook that never ends
   };
   for (const Case& c : cases) {

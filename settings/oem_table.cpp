@@ -95,7 +95,9 @@ void LookUpEntryPoints(FTAB* t) {
 
 }  // namespace
 
-void OEMSetHostModule(HMODULE module) { g_host_module = module; }
+void OEMSetHostModule(HMODULE module) {
+  g_host_module = module;
+}
 
 HMODULE OEMHostModule() {
   // The library this host is linked into (the program itself in tests).
@@ -109,8 +111,7 @@ BOOL FTAB_Valid(const FTAB* table) {
 
 BOOL FTAB_ThisDevice(const FTAB* table, LPCWSTR printer_name) {
   if (!table || !table->pPrinterName || !printer_name) return FALSE;
-  return lstrlenW(table->pPrinterName) == lstrlenW(printer_name) &&
-         lstrcmpW(table->pPrinterName, printer_name) == 0;
+  return lstrlenW(table->pPrinterName) == lstrlenW(printer_name) && lstrcmpW(table->pPrinterName, printer_name) == 0;
 }
 
 HGLOBAL FTAB_Handle(const FTAB* table) {
@@ -196,7 +197,9 @@ FTAB* FillFunctionTableEx(tagDRVDEVMODE* dm, LPCWSTR printer_name, HGLOBAL kept_
   return t;
 }
 
-FTAB* FillFunctionTable(tagDRVDEVMODE* dm, LPCWSTR printer_name) { return FillFunctionTableEx(dm, printer_name, 0); }
+FTAB* FillFunctionTable(tagDRVDEVMODE* dm, LPCWSTR printer_name) {
+  return FillFunctionTableEx(dm, printer_name, 0);
+}
 
 void FreeFunctionTable(FTAB* table, BOOL force) {
   if (!table) return;
@@ -259,7 +262,9 @@ CallTable::CallTable(tagDRVDEVMODE* dm, LPCWSTR name) {
   if (!table_) table_ = FillFunctionTable(nullptr, call_name.text);
 }
 
-CallTable::~CallTable() { FreeFunctionTable(table_, FALSE); }
+CallTable::~CallTable() {
+  FreeFunctionTable(table_, FALSE);
+}
 
 bool BeginSession(const FTAB* table, tagDRVDEVMODE* dm, HMODULE module, LPCWSTR name, DWORD reason, bool save) {
   if (!table->pfnBeginSession) return true;

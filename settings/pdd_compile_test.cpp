@@ -15,9 +15,10 @@ using cfgtest::Config;
 class PddCompileTest : public CfgTest {};
 
 std::string Minimal(const std::string& extra) {
-  return std::string("*PDD-ORB:\n*Product: \"M\"\n*Resolution 600dpi: \"r\"\n*PageSize A4: \"a4\"\n"
-                     "*PaperDimension A4: \"595.3 841.9\"\n*ImageableArea A4: \"12 12 583.3 829.9\"\n"
-                     "*InputSlot Upper: \"u\"\n") +
+  return std::string(
+             "*PDD-ORB:\n*Product: \"M\"\n*Resolution 600dpi: \"r\"\n*PageSize A4: \"a4\"\n"
+             "*PaperDimension A4: \"595.3 841.9\"\n*ImageableArea A4: \"12 12 583.3 829.9\"\n"
+             "*InputSlot Upper: \"u\"\n") +
          extra;
 }
 
@@ -238,10 +239,10 @@ TEST_F(PddCompileTest, PagePixelsPaperMajorPortraitHalfFirst) {
 }
 
 TEST_F(PddCompileTest, CustomPaperHeaderFields) {
-  Config c = Compile(Minimal(
-      "*PageSize Letter: \"l\"\n*PaperDimension Letter: \"612 792\"\n*ImageableArea Letter: \"12 12 600 780\"\n"
-      "*CustomPageSize Custom: 72 144 612 1008\n*DefaultCustomPageSize: 500 700\n"
-      "*CustomPageMargins: 1 2 3 4 5 6 7 8\n*CustomPageAlias: Letter\n"));
+  Config c = Compile(
+      Minimal("*PageSize Letter: \"l\"\n*PaperDimension Letter: \"612 792\"\n*ImageableArea Letter: \"12 12 600 780\"\n"
+              "*CustomPageSize Custom: 72 144 612 1008\n*DefaultCustomPageSize: 500 700\n"
+              "*CustomPageMargins: 1 2 3 4 5 6 7 8\n*CustomPageAlias: Letter\n"));
   ASSERT_TRUE(c);
   BDD h = c.header();
   EXPECT_EQ(+h.lCustPaperIndex, 2);

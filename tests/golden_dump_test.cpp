@@ -7,7 +7,6 @@
 // ORQ_UPDATE_GOLDEN=1 rewrites the goldens of every model in models/ that
 // compiles, for review before they are committed.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -60,7 +59,9 @@ std::string RunTool(const std::string& args, int* status) {
   return out;
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
 
 // A model's golden name: its path below models/ without the extension,
 // folders joined with "-" (variants/quire30-vrx.pdd: variants-quire30-vrx).

@@ -123,9 +123,13 @@ void Log(const char* fmt, ...) {
   s.log += '\n';
 }
 
-std::string Utf8(LPCWSTR s) { return s ? OrqUtf16ToUtf8(s) : std::string("(null)"); }
+std::string Utf8(LPCWSTR s) {
+  return s ? OrqUtf16ToUtf8(s) : std::string("(null)");
+}
 
-DWORD Session(const tagDRVDEVMODE* dm) { return dm ? dm->hOEMSession : 0; }
+DWORD Session(const tagDRVDEVMODE* dm) {
+  return dm ? dm->hOEMSession : 0;
+}
 
 // The custom data the host placed behind the devmode: a pattern the tests
 // look for after copies, merges and storage.
@@ -210,8 +214,8 @@ PLUGIN_EXPORT DWORD OEM_BeginSession(tagDRVDEVMODE* dm, HMODULE host, LPCWSTR na
   } else {
     session = static_cast<DWORD>(v);
   }
-  Log("BeginSession reason=%u name=%s outer=%u exports=%d answer=%u", reason, Utf8(name).c_str(), Session(dm),
-      exports, session);
+  Log("BeginSession reason=%u name=%s outer=%u exports=%d answer=%u", reason, Utf8(name).c_str(), Session(dm), exports,
+      session);
   return session;
 }
 
@@ -309,10 +313,10 @@ PLUGIN_EXPORT BOOL OEM_AbortDoc(tagDRVDEVMODE* dm) {
   return TRUE;
 }
 
-#define CUST_HOOK(entry, key)                                                              \
-  PLUGIN_EXPORT LONG entry(tagDRVDEVMODE*, DWORD hook_data, BYTE* cust) {                  \
-    Log(key " hook=0x%x cust=%d", hook_data, cust != nullptr);                             \
-    return static_cast<LONG>(Value(key, 0));                                               \
+#define CUST_HOOK(entry, key)                                             \
+  PLUGIN_EXPORT LONG entry(tagDRVDEVMODE*, DWORD hook_data, BYTE* cust) { \
+    Log(key " hook=0x%x cust=%d", hook_data, cust != nullptr);            \
+    return static_cast<LONG>(Value(key, 0));                              \
   }
 CUST_HOOK(OEM_PJLCustJobHeader, "PJLCustJobHeader")
 CUST_HOOK(OEM_PDLCustJobHeader, "PDLCustJobHeader")
@@ -328,8 +332,7 @@ PLUGIN_EXPORT LONG OEM_GetWmarkParamsEx(tagDRVDEVMODE*, DWORD watermark, LPWSTR 
   return static_cast<LONG>(Value("GetWmarkParams", 1));
 }
 
-PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DWORD* tray, DWORD* type,
-                                   DWORD* count) {
+PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DWORD* tray, DWORD* type, DWORD* count) {
   Log("GetIPPInfo handle=%u", handle);
   if (handle >= static_cast<DWORD>(Value("IPPCount", 0))) return 0;
   if (page) *page = 2 * (handle + 1);
@@ -340,7 +343,9 @@ PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DW
 }
 
 PLUGIN_EXPORT LONG OEM_DocumentEvent(HANDLE, HDC, INT event, ULONG, void* pv_in, ULONG, void* pv_out) {
-  auto* dm = static_cast<tagDRVDEVMODE*>(event == 1 || event == 3 ? pv_out : event == 2 || event == 4 ? pv_in : nullptr);
+  auto* dm = static_cast<tagDRVDEVMODE*>(event == 1 || event == 3   ? pv_out
+                                         : event == 2 || event == 4 ? pv_in
+                                                                    : nullptr);
   Log("DocumentEvent event=%d session=%u", event, Session(dm));
   return static_cast<LONG>(Value("DocumentEvent", 0));
 }
@@ -411,8 +416,8 @@ PLUGIN_EXPORT LONG OEMPJLCustJobFooter(tagDRVDEVMODE*, BYTE* buffer, DWORD capac
   return OldHook("OldPJLCustJobFooter", buffer, capacity);
 }
 
-PLUGIN_EXPORT LONG OEM_GetWmarkParams(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* size,
-                                      LONG*, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
+PLUGIN_EXPORT LONG OEM_GetWmarkParams(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* size, LONG*,
+                                      LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
   Log("GetWmarkParams watermark=%u", watermark);
   if (text) std::memcpy(text, u"OLD", 8);
   if (size) *size = 36;

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr const char16_t* kHosts[] = {u"Arial", u"Arial Black", u"Courier New", u"Symbol", u"Times New Roman",
-                                      u"Wingdings"};
+constexpr const char16_t* kHosts[] = {u"Arial",  u"Arial Black",     u"Courier New",
+                                      u"Symbol", u"Times New Roman", u"Wingdings"};
 
 // A store with one printer whose description is C:\drivers\FUZZ.PDD, so
 // that its INI file is C:\WINDOWS\FUZZ.INI.

@@ -20,7 +20,9 @@ constexpr WCHAR kBddTimeValue[] = u"BDD_Time";
 
 // Version codes whose cache lives in the printer's data: NT 4.0, 2000, XP,
 // Server 2003.
-bool UsesPrinterData(int code) { return code == 7 || code == 8 || code == 10 || code == 11; }
+bool UsesPrinterData(int code) {
+  return code == 7 || code == 8 || code == 10 || code == 11;
+}
 
 // The settled ids of section 4 must all be set; a 0 id is a fix-up that
 // found no forms, and caching it would keep it until the PDD file changes.
@@ -64,7 +66,9 @@ BOOL LoadOrCompile(HGLOBAL header, HANDLE printer, const WCHAR* pdd, BYTE* cfg_f
 
 }  // namespace
 
-HGLOBAL DDIStartup(void*) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kBddHeaderBytes); }
+HGLOBAL DDIStartup(void*) {
+  return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kBddHeaderBytes);
+}
 
 HGLOBAL PDDGetConfig(HANDLE printer, const void* name, BYTE* cfg_flags) {
   HGLOBAL header = DDIStartup(nullptr);
@@ -74,7 +78,7 @@ HGLOBAL PDDGetConfig(HANDLE printer, const void* name, BYTE* cfg_flags) {
 
 BOOL DDIReadCfgFile(HGLOBAL header, HANDLE printer, const void* devmode, BYTE* cfg_flags) {
   BOOL ok = UsesPrinterData(cfgsvc::WindowsVersion()) ? BDD_ReadRegistry(header, printer, devmode, cfg_flags)
-                                                       : BDD_ReadFile(header, printer, devmode, cfg_flags);
+                                                      : BDD_ReadFile(header, printer, devmode, cfg_flags);
   if (ok) {
     auto* h = static_cast<BDD*>(GlobalLock(header));
     if (h) {

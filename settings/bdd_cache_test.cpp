@@ -99,13 +99,14 @@ TEST_F(BddCacheTest, FileCacheIsWrittenAfterTheFixupsAndReadBack) {
   EXPECT_TRUE(BddValidateImage(file.data(), file.size(), BddImageKind::kCacheFile, true, &why)) << why;
   EXPECT_EQ(first.word(kSectPaperId, 0), 9);  // A4
   EXPECT_EQ(first.word(kSectPaperId, 1), 1);  // Letter
-  // The write went through a temporary name: nothing else is left beside it.
+  // The write went through a temporary name: beside the description and its
+  // plug-in only the cache is left.
   size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(root_.Native("c/drivers"))) {
     (void)e;
     ++entries;
   }
-  EXPECT_EQ(entries, 2u);
+  EXPECT_EQ(entries, 3u);
 
   // A changed description that is still older than the cache: the cache is
   // current and is read, not the description.
@@ -272,13 +273,9 @@ std::vector<Damage> Damages() {
          std::memset(b.data() + DataOffset(b, kSectModel), 'A', d.dwItemSize);
        },
        false},
-      {"format version",
-       [](std::vector<BYTE>& b) { PutAt<WORD>(b, offsetof(BDD, wVersion), 35); }, false},
+      {"format version", [](std::vector<BYTE>& b) { PutAt<WORD>(b, offsetof(BDD, wVersion), 35); }, false},
       {"matrix outside its bytes",
-       [](std::vector<BYTE>& b) {
-         PutAt<DWORD>(b, DataOffset(b, kSectHtMatrix) + 16 + 12, 1000);
-       },
-       false},
+       [](std::vector<BYTE>& b) { PutAt<DWORD>(b, DataOffset(b, kSectHtMatrix) + 16 + 12, 1000); }, false},
       {"custom paper index outside the papers",
        [](std::vector<BYTE>& b) { PutAt<LONG>(b, offsetof(BDD, lCustPaperIndex), 3); }, false},
       {"printer font count", [](std::vector<BYTE>& b) { PutAt<LONG>(b, offsetof(BDD, lPrinterFonts), 100000); }, false},

@@ -13,13 +13,17 @@
 
 namespace {
 
-constexpr WORD kIdNoForm = 256;      // custom paper, and "no form yet"
+constexpr WORD kIdNoForm = 256;  // custom paper, and "no form yet"
 constexpr WORD kIdCustomAlias = 257;
-constexpr WORD kIdFirstOwn = 258;    // papers that match no form
+constexpr WORD kIdFirstOwn = 258;  // papers that match no form
 constexpr LONG kFormTolerance720 = 10;
 
-LONG MicronsTo720(LONG um) { return static_cast<LONG>(static_cast<int64_t>(um) * 720 / 25400); }
-LONG To_um(LONG v720) { return static_cast<LONG>(static_cast<int64_t>(v720) * 25400 / 720); }
+LONG MicronsTo720(LONG um) {
+  return static_cast<LONG>(static_cast<int64_t>(um) * 720 / 25400);
+}
+LONG To_um(LONG v720) {
+  return static_cast<LONG>(static_cast<int64_t>(v720) * 25400 / 720);
+}
 
 bool FormMatches(const FORM_INFO_1W& f, LONG width, LONG height) {
   int64_t dw = static_cast<int64_t>(MicronsTo720(f.Size.cx)) - width;
@@ -57,22 +61,24 @@ void MatchForms(std::vector<WORD>& ids, const std::vector<std::u16string>& names
       ids[i] = kIdNoForm;
       continue;
     }
-    WORD id = static_cast<WORD>(
-        FindWindowsPaper(names[i].empty() ? nullptr : names[i].c_str(), forms, count, rec[i].lWidth,
-                         rec[i].lHeight, TRUE));
+    WORD id = static_cast<WORD>(FindWindowsPaper(names[i].empty() ? nullptr : names[i].c_str(), forms, count,
+                                                 rec[i].lWidth, rec[i].lHeight, TRUE));
     ids[i] = CheckForUniqueID(id, ids.data(), i) ? id : kIdNoForm;
   }
   for (int i = 0; i < n; ++i) {
     if (CfgIsCustomPaperIndex(header, i) || ids[i] != kIdNoForm) continue;
-    WORD id = static_cast<WORD>(
-        FindWindowsPaper(names[i].empty() ? nullptr : names[i].c_str(), forms, count, rec[i].lWidth,
-                         rec[i].lHeight, FALSE));
+    WORD id = static_cast<WORD>(FindWindowsPaper(names[i].empty() ? nullptr : names[i].c_str(), forms, count,
+                                                 rec[i].lWidth, rec[i].lHeight, FALSE));
     ids[i] = CheckForUniqueID(id, ids.data(), n) ? id : kIdNoForm;
   }
 }
 
-bool IsCustomOnly(const BDD* header, int i) { return i == header->lCustPaperIndex; }
-bool IsAlias(const BDD* header, int i) { return header->lCustAliasIndex != -1 && i == header->lCustAliasIndex; }
+bool IsCustomOnly(const BDD* header, int i) {
+  return i == header->lCustPaperIndex;
+}
+bool IsAlias(const BDD* header, int i) {
+  return header->lCustAliasIndex != -1 && i == header->lCustAliasIndex;
+}
 
 }  // namespace
 

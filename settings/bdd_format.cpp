@@ -36,8 +36,8 @@ enum Group : int {
 // The reference section of each group, -1 when the group has none (its
 // count is then the largest of its members).
 constexpr int kGroupRef[kGroupCount] = {
-    kSectPaperGeom, kSectTrayId, kSectResDpi, kSectBinFlags, -1, kSectFontMapId, kSectDlId, kSectDrvHtId, -1,
-    kSectCMapGray,  -1,          -1,
+    kSectPaperGeom, kSectTrayId,  kSectResDpi, kSectBinFlags, -1, kSectFontMapId,
+    kSectDlId,      kSectDrvHtId, -1,          kSectCMapGray, -1, -1,
 };
 
 constexpr BddSectKind W = BddSectKind::kTextW;
@@ -45,24 +45,59 @@ constexpr BddSectKind A = BddSectKind::kTextA;
 constexpr BddSectKind U16 = BddSectKind::kWord;
 
 constexpr SectRule kRules[kBddSectionCount] = {
-    {W, kGrpPaper},   {W, kGrpPaper},   {BddSectKind::kPaper, kGrpPaper}, {W, kGrpPaper},
+    {W, kGrpPaper},
+    {W, kGrpPaper},
+    {BddSectKind::kPaper, kGrpPaper},
+    {W, kGrpPaper},
     {U16, kGrpPaper},  // 4
-    {W, kGrpTray},    {W, kGrpTray},    {W, kGrpTray},    {U16, kGrpTray},  // 5-8
-    {W, kGrpRes},     {W, kGrpRes},     {W, kGrpRes},     {BddSectKind::kPair, kGrpRes},  // 9-12
-    {A, kNoGroup},    {A, kNoGroup},    {W, kNoGroup},  // 13-15
-    {W, kGrpBin},     {W, kGrpBin},     {W, kGrpBin},     {U16, kGrpBin},  // 16-19
-    {W, kGrpMedia},   {W, kGrpMedia},   {W, kGrpMedia},  // 20-22
-    {A, kNoGroup},    {A, kNoGroup},    {W, kNoGroup},  // 23-25
-    {W, kGrpFontMap}, {W, kGrpFontMap}, {W, kGrpFontMap}, {U16, kGrpFontMap},  // 26-29
-    {W, kGrpDl},      {W, kGrpDl},      {U16, kGrpDl},  // 30-32
-    {W, kGrpDrvHt},   {W, kGrpDrvHt},   {U16, kGrpDrvHt}, {BddSectKind::kHtDesc, kGrpDrvHt},  // 33-36
-    {BddSectKind::kBytes, kNoGroup},  // 37
-    {A, kNoGroup},    {A, kNoGroup},  // 38-39
+    {W, kGrpTray},
+    {W, kGrpTray},
+    {W, kGrpTray},
+    {U16, kGrpTray},  // 5-8
+    {W, kGrpRes},
+    {W, kGrpRes},
+    {W, kGrpRes},
+    {BddSectKind::kPair, kGrpRes},  // 9-12
+    {A, kNoGroup},
+    {A, kNoGroup},
+    {W, kNoGroup},  // 13-15
+    {W, kGrpBin},
+    {W, kGrpBin},
+    {W, kGrpBin},
+    {U16, kGrpBin},  // 16-19
+    {W, kGrpMedia},
+    {W, kGrpMedia},
+    {W, kGrpMedia},  // 20-22
+    {A, kNoGroup},
+    {A, kNoGroup},
+    {W, kNoGroup},  // 23-25
+    {W, kGrpFontMap},
+    {W, kGrpFontMap},
+    {W, kGrpFontMap},
+    {U16, kGrpFontMap},  // 26-29
+    {W, kGrpDl},
+    {W, kGrpDl},
+    {U16, kGrpDl},  // 30-32
+    {W, kGrpDrvHt},
+    {W, kGrpDrvHt},
+    {U16, kGrpDrvHt},
+    {BddSectKind::kHtDesc, kGrpDrvHt},  // 33-36
+    {BddSectKind::kBytes, kNoGroup},    // 37
+    {A, kNoGroup},
+    {A, kNoGroup},                     // 38-39
     {BddSectKind::kPixels, kNoGroup},  // 40
-    {W, kGrpEnv},     {W, kGrpEnv},  // 41-42
-    {W, kGrpCMap},    {W, kGrpCMap},    {W, kGrpCMap},    {U16, kGrpCMap},  // 43-46
-    {W, kGrpCSpace},  {W, kGrpCSpace},  {W, kGrpCSpace},  // 47-49
-    {W, kGrpPrnHt},   {W, kGrpPrnHt},   {W, kGrpPrnHt},  // 50-52
+    {W, kGrpEnv},
+    {W, kGrpEnv},  // 41-42
+    {W, kGrpCMap},
+    {W, kGrpCMap},
+    {W, kGrpCMap},
+    {U16, kGrpCMap},  // 43-46
+    {W, kGrpCSpace},
+    {W, kGrpCSpace},
+    {W, kGrpCSpace},  // 47-49
+    {W, kGrpPrnHt},
+    {W, kGrpPrnHt},
+    {W, kGrpPrnHt},  // 50-52
 };
 
 // Sections that hold one text at most.
@@ -74,12 +109,18 @@ bool IsSingle(int s) {
 // Item size that a fixed-size kind must have, 0 for the variable kinds.
 DWORD FixedItemSize(BddSectKind k) {
   switch (k) {
-    case BddSectKind::kWord: return 2;
-    case BddSectKind::kPaper: return 2 * kPaperRecordBytes;
-    case BddSectKind::kPair: return 8;
-    case BddSectKind::kHtDesc: return kHtMatrixDescBytes;
-    case BddSectKind::kPixels: return 8;
-    default: return 0;
+    case BddSectKind::kWord:
+      return 2;
+    case BddSectKind::kPaper:
+      return 2 * kPaperRecordBytes;
+    case BddSectKind::kPair:
+      return 8;
+    case BddSectKind::kHtDesc:
+      return kHtMatrixDescBytes;
+    case BddSectKind::kPixels:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -256,15 +297,13 @@ bool BddValidateImage(const BYTE* image, size_t size, BddImageKind kind, bool ex
       if (fixed && x.dwItemSize != fixed) return Fail(why, "wrong item size");
       if (k == BddSectKind::kTextW && (x.dwItemSize % 2) != 0) return Fail(why, "odd UTF-16 slot size");
     }
-    if (x.dwTotal == 0 && x.dwCount != 0 && k != BddSectKind::kBytes)
-      return Fail(why, "items without bytes");
+    if (x.dwTotal == 0 && x.dwCount != 0 && k != BddSectKind::kBytes) return Fail(why, "items without bytes");
     if (IsSingle(s) && x.dwCount > 1) return Fail(why, "more than one text in a single-text section");
     // Pending fix-ups: none in the cache file; in BDD_Data only the codes the
     // compiler leaves (paper ids on section 4, widening on UTF-16 texts).
     if (x.dwFixup != kFixupNone) {
-      bool allowed = kind == BddImageKind::kPrinterData &&
-                     ((x.dwFixup == kFixupPaperIds && s == kSectPaperId) ||
-                      (x.dwFixup == kFixupWidenText && k == BddSectKind::kTextW));
+      bool allowed = kind == BddImageKind::kPrinterData && ((x.dwFixup == kFixupPaperIds && s == kSectPaperId) ||
+                                                            (x.dwFixup == kFixupWidenText && k == BddSectKind::kTextW));
       if (!allowed) return Fail(why, "unexpected pending fix-up");
     }
     offset[s] = pos;

@@ -23,7 +23,9 @@ HGLOBAL Retrieved(tagDRVDEVMODE* dm) {
 }
 
 // The devmode's configuration as it stands, or 0.
-HGLOBAL Current(tagDRVDEVMODE* dm) { return dm ? dmf::DeviceInfo(dm) : 0; }
+HGLOBAL Current(tagDRVDEVMODE* dm) {
+  return dm ? dmf::DeviceInfo(dm) : 0;
+}
 
 BOOL CapBit(HGLOBAL h, DWORD mask) {
   cfg::HeaderLock hdr(h);
@@ -40,8 +42,8 @@ std::u16string SlotStringW(const BYTE* slot, DWORD bytes) {
 std::string ToAnsi(const std::u16string& w) {
   if (w.empty()) return {};
   std::string out(w.size(), '\0');
-  int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out.data(),
-                              static_cast<int>(out.size()), nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out.data(), static_cast<int>(out.size()),
+                              nullptr, nullptr);
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return out;
 }
@@ -128,8 +130,12 @@ DWORD GetPrintRate(tagDRVDEVMODE* dm) {
   return h ? h->dwThroughput : 0;
 }
 
-BOOL GetStapler(tagDRVDEVMODE* dm) { return CapBit(Current(dm), kCapStapler); }
-BOOL GetColorSpecified(tagDRVDEVMODE* dm) { return CapBit(Current(dm), kCapColor); }
+BOOL GetStapler(tagDRVDEVMODE* dm) {
+  return CapBit(Current(dm), kCapStapler);
+}
+BOOL GetColorSpecified(tagDRVDEVMODE* dm) {
+  return CapBit(Current(dm), kCapColor);
+}
 
 BOOL IsCfgFlagSet(tagDRVDEVMODE* dm, DWORD mask) {
   if (!dm || !mask) return FALSE;
@@ -168,20 +174,48 @@ BOOL GetCustPaperLimits(tagDRVDEVMODE* dm, LONG* min_w, LONG* min_h, LONG* max_w
   return TRUE;
 }
 
-BOOL GetDuplexSupport(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapDuplex); }
-BOOL GetCollateSupport(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapCollate); }
-BOOL GetDefaultTextClip(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapTextClipping); }
-BOOL GetLandscapeReversal(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapLandscapeMinus90); }
-BOOL GetHideROMFontFlag(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapHideRomFonts); }
-BOOL GetMonoDitherDefault(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapPrinterDitherDefault); }
-BOOL GetDeviceScaling(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapDriverScaling); }
-BOOL GetDeviceTranslation(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapDriverTranslation); }
-BOOL GetDriver_FillTraps(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapFillTraps); }
-BOOL GetDriver_StrokeTraps(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapRasterRotation); }
-BOOL GetDriver_RastRotate(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapStrokeTraps); }
-BOOL GetDriver_LoadBalance(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapLoadBalance); }
-BOOL GetFullBleedDefault(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapFullBleed); }
-BOOL GetPreviewDefault(tagDRVDEVMODE* dm) { return IsCfgFlagSet(dm, kCapPreview); }
+BOOL GetDuplexSupport(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapDuplex);
+}
+BOOL GetCollateSupport(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapCollate);
+}
+BOOL GetDefaultTextClip(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapTextClipping);
+}
+BOOL GetLandscapeReversal(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapLandscapeMinus90);
+}
+BOOL GetHideROMFontFlag(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapHideRomFonts);
+}
+BOOL GetMonoDitherDefault(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapPrinterDitherDefault);
+}
+BOOL GetDeviceScaling(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapDriverScaling);
+}
+BOOL GetDeviceTranslation(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapDriverTranslation);
+}
+BOOL GetDriver_FillTraps(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapFillTraps);
+}
+BOOL GetDriver_StrokeTraps(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapRasterRotation);
+}
+BOOL GetDriver_RastRotate(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapStrokeTraps);
+}
+BOOL GetDriver_LoadBalance(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapLoadBalance);
+}
+BOOL GetFullBleedDefault(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapFullBleed);
+}
+BOOL GetPreviewDefault(tagDRVDEVMODE* dm) {
+  return IsCfgFlagSet(dm, kCapPreview);
+}
 
 // ---- Names ----
 
@@ -305,8 +339,12 @@ BOOL CopySectionToFixedSzBuf(BDD* locked_header, int section, void* buffer, DWOR
 
 // ---- Lookups ----
 
-int CfgFindPaperIndex(tagDRVDEVMODE* dm, WORD id) { return FindWordIndex(Retrieved(dm), kSectPaperId, id); }
-int CfgFindTrayIndex(tagDRVDEVMODE* dm, WORD id) { return FindWordIndex(Retrieved(dm), kSectTrayId, id); }
+int CfgFindPaperIndex(tagDRVDEVMODE* dm, WORD id) {
+  return FindWordIndex(Retrieved(dm), kSectPaperId, id);
+}
+int CfgFindTrayIndex(tagDRVDEVMODE* dm, WORD id) {
+  return FindWordIndex(Retrieved(dm), kSectTrayId, id);
+}
 
 int GetPaperIndex(tagDRVDEVMODE* dm, WORD id) {
   int i = CfgFindPaperIndex(dm, id);
@@ -325,7 +363,9 @@ LONG GetFeed(tagDRVDEVMODE* dm, int index) {
   return PaperRecord(geom, index, false).lFeed;
 }
 
-BOOL IsCustomPaperID(WORD id) { return id == 256; }
+BOOL IsCustomPaperID(WORD id) {
+  return id == 256;
+}
 
 BOOL IsCustomPaperIndex(tagDRVDEVMODE* dm, int index) {
   if (index < 0) return FALSE;
@@ -463,16 +503,14 @@ WORD SECTINFO_GetWord(tagDRVDEVMODE* dm, int index, int section, void*) {
   return s.word(index);
 }
 
-int SECTINFO_GetStringTCHAR(tagDRVDEVMODE* dm, BOOL ansi, LPWSTR buffer, int capacity, int index, int section,
-                            void*) {
+int SECTINFO_GetStringTCHAR(tagDRVDEVMODE* dm, BOOL ansi, LPWSTR buffer, int capacity, int index, int section, void*) {
   cfg::HeaderLock h(Current(dm));
   if (!h) return 0;
   cfg::SectionLock s(h.get(), section);
   const BYTE* slot = s.item(index);
   if (!slot) return 0;
   if (ansi)
-    return cfg::CopyTextA2W(reinterpret_cast<const char*>(slot), cfg::SlotLenA(slot, s.item_size()), buffer,
-                            capacity);
+    return cfg::CopyTextA2W(reinterpret_cast<const char*>(slot), cfg::SlotLenA(slot, s.item_size()), buffer, capacity);
   return cfg::CopyTextW(slot, cfg::SlotLenW(slot, s.item_size()), buffer, capacity);
 }
 

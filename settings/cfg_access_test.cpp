@@ -114,13 +114,13 @@ TEST(GetStringRule, CopiesCountsAndCuts) {
     int answer;
     const char16_t* written;  // null: buffer not looked at
   } cases[] = {
-      {u"ABCDEFGHIJ", 0, true, 11, nullptr},   // size query
-      {u"ABCDEFGHIJ", 3, true, 3, u"AB"},      // cut and terminated
+      {u"ABCDEFGHIJ", 0, true, 11, nullptr},  // size query
+      {u"ABCDEFGHIJ", 3, true, 3, u"AB"},     // cut and terminated
       {u"ABCDEFGHIJ", 11, true, 11, u"ABCDEFGHIJ"},
       {u"ABCDEFGHIJ", 16, true, 11, u"ABCDEFGHIJ"},
-      {u"ABCDEFGHIJ", 5, false, 0, nullptr},   // null buffer
-      {u"ABCDEFGHIJ", -1, true, 0, nullptr},   // negative capacity
-      {u"", 5, true, 0, nullptr},              // empty UTF-16 text
+      {u"ABCDEFGHIJ", 5, false, 0, nullptr},  // null buffer
+      {u"ABCDEFGHIJ", -1, true, 0, nullptr},  // negative capacity
+      {u"", 5, true, 0, nullptr},             // empty UTF-16 text
       {nullptr, 5, true, 0, nullptr},
   };
   for (const Case& k : cases) {
@@ -249,7 +249,7 @@ TEST_F(CfgAccessTest, HeaderFactsNamesAndEnvironment) {
   EXPECT_EQ(CfgGetROMFontCount(d), 45);
   dm.bytes[dmf::kFontMapping] = 4;
   EXPECT_EQ(CfgGetROMFontCount(d), 0);
-  EXPECT_EQ(GetDefaultFontMapping(d), 1);    // ForceHost
+  EXPECT_EQ(GetDefaultFontMapping(d), 1);     // ForceHost
   EXPECT_EQ(GetDefaultDownloadMethod(d), 1);  // Outline
   LONG w = -1;
   EXPECT_TRUE(GetCustPaperLimits(d, &w, nullptr, nullptr, nullptr, nullptr, nullptr));

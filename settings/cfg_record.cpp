@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "settings/bdd_cache.h"
 #include "settings/cfg_access.h"
+#include "settings/oem_host.h"
 
 namespace {
 
@@ -17,13 +18,12 @@ HGLOBAL hCfg = 0;
 char* CfgModel = nullptr;  // locked block of its own, or null
 
 // Loads a configuration for the devmode into its hDeviceInfo.  This is the
-// one place a load starts; OrqUi and OrqSpool go through the plug-in host
-// here once it stands.  Until then the cache and compiler are called
-// directly, and the answer is whether a header was made.
+// one place a load starts, and it goes through the plug-in host: without a
+// plug-in library that loads there is no configuration.  The answer is the
+// plug-in's verdict, or whether a header was made.
 BOOL LoadDeviceInfo(tagDRVDEVMODE* dm) {
-  HGLOBAL header = PDDGetConfig(dmf::Printer(dm), dm, dmf::CfgFlags(dm));
-  dmf::SetDeviceInfo(dm, header);
-  return header != 0;
+  dmf::SetDeviceInfo(dm, 0);
+  return OEMGetConfig(dm, 0);
 }
 
 }  // namespace
@@ -96,8 +96,14 @@ BOOL SetCfgModel(BDD* locked_header) {
   return TRUE;
 }
 
-BOOL BuildTreeConfig(tagDRVDEVMODE*) { return TRUE; }
+BOOL BuildTreeConfig(tagDRVDEVMODE*) {
+  return TRUE;
+}
 
-HGLOBAL DDISetCfgHandle(tagDRVDEVMODE* dm, HGLOBAL) { return dm ? dmf::DeviceInfo(dm) : 0; }
+HGLOBAL DDISetCfgHandle(tagDRVDEVMODE* dm, HGLOBAL) {
+  return dm ? dmf::DeviceInfo(dm) : 0;
+}
 
-HGLOBAL CfgCurrentHandle() { return hCfg; }
+HGLOBAL CfgCurrentHandle() {
+  return hCfg;
+}

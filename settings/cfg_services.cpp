@@ -21,9 +21,13 @@ int64_t UnixSeconds(const FILETIME& ft) {
 
 }  // namespace
 
-int WindowsVersion() { return DRVLIB_GetWindowsVersion(); }
+int WindowsVersion() {
+  return DRVLIB_GetWindowsVersion();
+}
 
-bool PddPath(HANDLE printer, WCHAR* path) { return GetPrinterDriverDataFile(printer, path) != FALSE; }
+bool PddPath(HANDLE printer, WCHAR* path) {
+  return GetPrinterDriverDataFile(printer, path) != FALSE;
+}
 
 bool ReadPrinterData(HANDLE printer, const WCHAR* name, std::vector<BYTE>& bytes, DWORD* type) {
   DWORD t = 0, size = 0;

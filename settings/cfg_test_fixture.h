@@ -19,8 +19,10 @@
 #include "settings/bdd_cache.h"
 #include "settings/bdd_format.h"
 #include "settings/cfg_access.h"
+#include "settings/drvlib.h"
 #include "settings/pdd_compile.h"
 #include "temp_root.h"
+#include "test_plugin.h"
 
 namespace cfgtest {
 
@@ -80,7 +82,9 @@ inline const char* const kRichPdd = R"(*PDD-ORB: sample
 *Environment WMarkThreshhold: 250
 )";
 
-inline std::string Utf8(const std::u16string& s) { return OrqUtf16ToUtf8(s); }
+inline std::string Utf8(const std::u16string& s) {
+  return OrqUtf16ToUtf8(s);
+}
 
 // Writes `bytes` to a Windows path of the store; the file's folder must exist.
 inline void WriteStoreFile(const std::u16string& path, const std::string& bytes) {
@@ -164,7 +168,8 @@ class Config {
     if (i >= d.dwCount) return "<none>";
     const BYTE* slot = b.data() + static_cast<size_t>(i) * d.dwItemSize;
     if (d.dwFixup == kFixupWidenText || BddSectionKind(s) == BddSectKind::kTextA)
-      return OrqAnsiToUtf8(std::string(reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), d.dwItemSize)));
+      return OrqAnsiToUtf8(
+          std::string(reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), d.dwItemSize)));
     std::u16string w;
     for (DWORD k = 0; k + 1 < d.dwItemSize; k += 2) {
       char16_t c;
@@ -248,8 +253,10 @@ class CfgTest : public orq_test::TempRootTest {
     return Config(h);
   }
 
-  // Installs a printer whose driver data file is `pdd_path`.
+  // Installs a printer whose driver data file is `pdd_path`, with the
+  // minimal plug-in beside it (configurations load only through one).
   HANDLE Install(const std::u16string& printer_name, const std::u16string& pdd_path) {
+    EXPECT_TRUE(orq_test::InstallPlugin(pdd_path));
     std::u16string driver = u"Quill driver " + printer_name;
     DRIVER_INFO_2W di{};
     di.cVersion = 3;
@@ -275,11 +282,17 @@ class CfgTest : public orq_test::TempRootTest {
     std::array<BYTE, 548> bytes{};
     tagDRVDEVMODE* get() { return reinterpret_cast<tagDRVDEVMODE*>(bytes.data()); }
     BYTE flags() const { return bytes[dmf::kCfgFlags]; }
-    HGLOBAL info() const { return dmf::Get<HGLOBAL>(reinterpret_cast<const tagDRVDEVMODE*>(bytes.data()), dmf::kDeviceInfo); }
+    HGLOBAL info() const {
+      return dmf::Get<HGLOBAL>(reinterpret_cast<const tagDRVDEVMODE*>(bytes.data()), dmf::kDeviceInfo);
+    }
   };
+  // It carries the printer's name, through which the plug-in host finds
+  // the plug-in that loads the configuration.
   Devmode MakeDevmode(HANDLE printer) {
     Devmode d;
     dmf::Put<HANDLE>(d.get(), dmf::kPrinter, printer);
+    WCHAR name[kDrvNameChars] = {};
+    if (printer && GetPrinterName(printer, name)) lstrcpynW(d.get()->dmPublic.dmDeviceName, name, 32);
     return d;
   }
 

@@ -10,9 +10,13 @@ using devmode_internal::AllocLocked;
 using devmode_internal::FieldLength;
 using devmode_internal::FreeLocked;
 
-DWORD ENV_DevmodeSize() { return kDevmodeSize; }
+DWORD ENV_DevmodeSize() {
+  return kDevmodeSize;
+}
 
-DWORD ENV_CustDataOffset() { return kDevmodeSize; }
+DWORD ENV_CustDataOffset() {
+  return kDevmodeSize;
+}
 
 BOOL ENV_AttachLongPrinterName(tagDRVDEVMODE* dm, LPCWSTR name) {
   if (!dm) return FALSE;

@@ -61,8 +61,7 @@ TEST(DevmodeConvert, CopiesTheSmallerParts) {
       {212, 8, 220, 328, 220},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.src_size << "+" << c.src_extra << " -> " << c.dst_size << "+"
-                                    << c.dst_extra);
+    SCOPED_TRACE(testing::Message() << c.src_size << "+" << c.src_extra << " -> " << c.dst_size << "+" << c.dst_extra);
     Buffer src(c.src_size, c.src_extra, 0x5A);
     Buffer dst(c.dst_size, c.dst_extra, 0x00);
     dst.dm()->dmDriverVersion = 0x350;
@@ -163,9 +162,9 @@ TEST(DevmodeValid, DeviceName) {
   Buffer b(220, 328, 0);
   std::memcpy(b.drv()->dmPublic.dmDeviceName, u"Office", 14);
   std::memcpy(b.drv()->szModelName, "Orq 6100", 8);
-  EXPECT_TRUE(ENV_ValidDeviceName(b.drv(), u"OFFICE"));     // the printer's name, any case
+  EXPECT_TRUE(ENV_ValidDeviceName(b.drv(), u"OFFICE"));  // the printer's name, any case
   EXPECT_FALSE(ENV_ValidDeviceName(b.drv(), u"Office 2"));
-  EXPECT_TRUE(ENV_ValidDeviceName(b.drv(), u"Orq 6100"));   // the model's name, exactly
+  EXPECT_TRUE(ENV_ValidDeviceName(b.drv(), u"Orq 6100"));  // the model's name, exactly
   EXPECT_FALSE(ENV_ValidDeviceName(b.drv(), u"ORQ 6100"));
   EXPECT_FALSE(ENV_ValidDeviceName(b.drv(), nullptr));
 }

@@ -126,13 +126,12 @@ TEST(DevmodeDefaults, HalftonePatternSize) {
     DWORD code;
   };
   const Case cases[] = {
-      {600, 600, 0, 7},    // the usual laser resolution
-      {1200, 600, 0, 7},   // the smaller resolution counts
-      {150, 150, 0, 3},    // below 180
-      {179, 300, 0, 3},    {180, 180, 0, 5},  {399, 399, 0, 5},   {400, 400, 0, 7},
-      {899, 900, 0, 7},    {900, 900, 0, 9},  {1199, 1200, 0, 9}, {1200, 1200, 0, 11},
-      {1800, 1800, 0, 13}, {2399, 2400, 0, 13}, {2400, 4800, 0, 15},
-      {600, 600, 1, 5},    // the 8-bit flag takes 2 off
+      {600, 600, 0, 7},   // the usual laser resolution
+      {1200, 600, 0, 7},  // the smaller resolution counts
+      {150, 150, 0, 3},   // below 180
+      {179, 300, 0, 3},    {180, 180, 0, 5},    {399, 399, 0, 5},    {400, 400, 0, 7},
+      {899, 900, 0, 7},    {900, 900, 0, 9},    {1199, 1200, 0, 9},  {1200, 1200, 0, 11},
+      {1800, 1800, 0, 13}, {2399, 2400, 0, 13}, {2400, 4800, 0, 15}, {600, 600, 1, 5},  // the 8-bit flag takes 2 off
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PickDefaultHTPatSize(c.x, c.y, c.eight_bit), c.code) << c.x << "x" << c.y << " flag " << c.eight_bit;

@@ -12,7 +12,9 @@
 
 namespace {
 
-bool IsDriverDevmode(const tagDRVDEVMODE* dm) { return dm && dm->wDevmodeSize == kDevmodeSize; }
+bool IsDriverDevmode(const tagDRVDEVMODE* dm) {
+  return dm && dm->wDevmodeSize == kDevmodeSize;
+}
 
 void FreeSession(tagDRVDEVMODE* dm) {
   for (HGLOBAL* h : {&dm->lpHostFontNames, &dm->lpDevFontNames, &dm->lpFontSubsIndex}) {

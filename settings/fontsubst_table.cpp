@@ -151,7 +151,8 @@ void SortRows(Row* rows, DWORD* count) {
   std::stable_sort(v.begin(), v.end(), [](const Row& a, const Row& b) { return CompareFaces(a.szFace, b.szFace) < 0; });
   // One row per face: the enumeration names each family once, but the
   // lookups rely on it.
-  auto end = std::unique(v.begin(), v.end(), [](const Row& a, const Row& b) { return CompareFaces(a.szFace, b.szFace) == 0; });
+  auto end =
+      std::unique(v.begin(), v.end(), [](const Row& a, const Row& b) { return CompareFaces(a.szFace, b.szFace) == 0; });
   v.erase(end, v.end());
   std::copy(v.begin(), v.end(), rows);
   *count = static_cast<DWORD>(v.size());
@@ -259,7 +260,9 @@ int FS_BaseGroup(int rom_fonts) {
   }
 }
 
-int FS_DeviceFaceCount(int group) { return static_cast<int>(DeviceFaces(group).size()); }
+int FS_DeviceFaceCount(int group) {
+  return static_cast<int>(DeviceFaces(group).size());
+}
 
 LPCWSTR FS_DeviceFace(int group, int i) {
   std::vector<LPCWSTR> faces = DeviceFaces(group);
@@ -279,7 +282,9 @@ void FreeFontSubTable() {
   hFontSubs = 0;
 }
 
-HGLOBAL FS_ProcessTable() { return hFontSubs; }
+HGLOBAL FS_ProcessTable() {
+  return hFontSubs;
+}
 
 int ReadSubsTable(tagDRVDEVMODE* dm, FS_TABLE* table, LPCWSTR printer) {
   int count = static_cast<int>(DRVINI_GetDevProfileInt(printer, kSectCount, kKeyCount, -1));

@@ -45,8 +45,11 @@ class FontSubstTest : public apitest::ApiTest {
     struct {
       const char* file;
       const char* family;
-    } renamed[] = {{"arial.ttf", "Arial"},         {"ariblk.ttf", "Arial Black"}, {"symbol.ttf", "Symbol"},
-                   {"times.ttf", "Times New Roman"}, {"wingding.ttf", "Wingdings"}};
+    } renamed[] = {{"arial.ttf", "Arial"},
+                   {"ariblk.ttf", "Arial Black"},
+                   {"symbol.ttf", "Symbol"},
+                   {"times.ttf", "Times New Roman"},
+                   {"wingding.ttf", "Wingdings"}};
     for (const auto& r : renamed)
       if (!orq_test::InstallRenamedFont("DejaVuSans.ttf", r.file, r.family)) GTEST_SKIP() << "DejaVu fonts missing";
     ASSERT_TRUE(orq_test::InstallDejaVu("DejaVuSans.ttf"));
@@ -169,8 +172,9 @@ TEST_F(FontSubstTest, FirstUseStoresTheSameNamedDeviceFaces) {
 
   // Every host family with a device face of its own name is substituted;
   // Arial Black is not Arial.
-  std::vector<std::string> expected = {"Arial=Arial",   "Arial Black=-",         "DejaVu Sans=-",
-                                       "Symbol=Symbol", "Times New Roman=Times New Roman", "Wingdings=Wingdings"};
+  std::vector<std::string> expected = {
+      "Arial=Arial",        "Arial Black=-", "DejaVu Sans=-", "Symbol=Symbol", "Times New Roman=Times New Roman",
+      "Wingdings=Wingdings"};
   EXPECT_EQ(Session(), expected);
   EXPECT_EQ(IniCount(), 4);
   EXPECT_EQ(IniValue(u"Times New Roman"), "Times New Roman");
@@ -214,8 +218,9 @@ TEST_F(FontSubstTest, CommitStoresEditsAndDiscardStoresNothing) {
   // Another process (a fresh table) reads the INI file back.
   FreeFontSubTable();
   ASSERT_EQ(DDIOpenFontSubstitutions(dm_), FS_OK);
-  std::vector<std::string> expected = {"Arial=Arial", "Arial Black=Univers", "DejaVu Sans=-",
-                                       "Symbol=-",    "Times New Roman=Times New Roman", "Wingdings=Wingdings"};
+  std::vector<std::string> expected = {
+      "Arial=Arial",        "Arial Black=Univers", "DejaVu Sans=-", "Symbol=-", "Times New Roman=Times New Roman",
+      "Wingdings=Wingdings"};
   EXPECT_EQ(Session(), expected);
 
   // Defaults are rebuilt and stored at once.
@@ -232,7 +237,8 @@ TEST_F(FontSubstTest, StoredTableIsOutsideInput) {
     const char16_t* count;
     std::vector<std::string> expected;
   } cases[] = {
-      {u"2147483647", {"Arial=Courier", "Arial Black=-", "DejaVu Sans=Garamond", "Symbol=-", "Times New Roman=-", "Wingdings=-"}},
+      {u"2147483647",
+       {"Arial=Courier", "Arial Black=-", "DejaVu Sans=Garamond", "Symbol=-", "Times New Roman=-", "Wingdings=-"}},
       {u"-7", {"Arial=-", "Arial Black=-", "DejaVu Sans=-", "Symbol=-", "Times New Roman=-", "Wingdings=-"}},
       {u"1", {"Arial=Courier", "Arial Black=-", "DejaVu Sans=-", "Symbol=-", "Times New Roman=-", "Wingdings=-"}},
   };
@@ -282,26 +288,20 @@ TEST_F(FontSubstTest, CallsAnswerTheirErrorCodes) {
     bool dev_names, dev_count, host_names, host_count, indexes;
     DWORD rc;
   } lists[] = {
-      {5, true, true, true, true, true, FS_ERR_REQUEST},
-      {0, true, true, true, true, true, FS_ERR_REQUEST},
-      {1, true, true, true, false, true, FS_ERR_HOST_COUNT},
-      {2, true, false, true, true, true, FS_ERR_DEV_COUNT},
-      {3, true, true, true, false, true, FS_ERR_HOST_COUNT},
-      {3, true, false, true, true, true, FS_ERR_DEV_COUNT},
-      {4, true, true, false, true, true, FS_ERR_NAME_LIST},
-      {8, false, true, true, true, true, FS_ERR_NAME_LIST},
-      {16, true, true, true, true, false, FS_ERR_INDEX_TABLE},
-      {28, false, true, true, true, true, FS_ERR_NAME_LIST},
-      {28, true, true, true, true, false, FS_ERR_INDEX_TABLE},
-      {1, false, false, false, true, false, FS_OK},
+      {5, true, true, true, true, true, FS_ERR_REQUEST},       {0, true, true, true, true, true, FS_ERR_REQUEST},
+      {1, true, true, true, false, true, FS_ERR_HOST_COUNT},   {2, true, false, true, true, true, FS_ERR_DEV_COUNT},
+      {3, true, true, true, false, true, FS_ERR_HOST_COUNT},   {3, true, false, true, true, true, FS_ERR_DEV_COUNT},
+      {4, true, true, false, true, true, FS_ERR_NAME_LIST},    {8, false, true, true, true, true, FS_ERR_NAME_LIST},
+      {16, true, true, true, true, false, FS_ERR_INDEX_TABLE}, {28, false, true, true, true, true, FS_ERR_NAME_LIST},
+      {28, true, true, true, true, false, FS_ERR_INDEX_TABLE}, {1, false, false, false, true, false, FS_OK},
   };
   std::vector<WCHAR> devs(17 * kFaceChars), hosts(6 * kFaceChars);
   std::vector<DWORD> indexes(6);
   for (const ListCase& c : lists) {
     WORD dc = 0, hc = 0;
-    EXPECT_EQ(DDIGetSubstitutionFontList(dm_, c.request, c.dev_names ? devs.data() : nullptr, c.dev_count ? &dc : nullptr,
-                                         c.host_names ? hosts.data() : nullptr, c.host_count ? &hc : nullptr,
-                                         c.indexes ? indexes.data() : nullptr),
+    EXPECT_EQ(DDIGetSubstitutionFontList(dm_, c.request, c.dev_names ? devs.data() : nullptr,
+                                         c.dev_count ? &dc : nullptr, c.host_names ? hosts.data() : nullptr,
+                                         c.host_count ? &hc : nullptr, c.indexes ? indexes.data() : nullptr),
               c.rc)
         << c.request;
   }

@@ -51,6 +51,8 @@ bool BeginSession(const FTAB* table, tagDRVDEVMODE* dm, HMODULE module, LPCWSTR 
 void EndSession(const FTAB* table, tagDRVDEVMODE* dm);
 
 // Sign-extends the low 16 bits of a plug-in's answer.
-inline LONG Answer16(LONG r) { return static_cast<SHORT>(static_cast<WORD>(r & 0xFFFF)); }
+inline LONG Answer16(LONG r) {
+  return static_cast<SHORT>(static_cast<WORD>(r & 0xFFFF));
+}
 
 }  // namespace oem_internal

@@ -24,7 +24,9 @@ struct Compile {
   SECTINFO& sect(int s) { return h->Sect[s]; }
 };
 
-size_t TextLen(const PDDTEXT& t) { return strnlen(t.szText, kPddTextMax + 1); }
+size_t TextLen(const PDDTEXT& t) {
+  return strnlen(t.szText, kPddTextMax + 1);
+}
 
 template <class Item>
 const PDDTEXT& DisplayText(const Item* e) {
@@ -347,11 +349,14 @@ WORD GetFontMappingID(const std::u16string& name) {
 
 int GetFontMappingIDs(Compile& c) {
   WideNames names(c, kSectFontMapName);
-  for (DWORD i = 0; i < c.sect(kSectFontMapId).dwCount; ++i) PutWord(c, kSectFontMapId, i, GetFontMappingID(names.at(i)));
+  for (DWORD i = 0; i < c.sect(kSectFontMapId).dwCount; ++i)
+    PutWord(c, kSectFontMapId, i, GetFontMappingID(names.at(i)));
   return 1;
 }
 
-WORD GetDownloadMethodID(const std::u16string& name) { return SameNoCase(name, u"Outline") ? 1 : 0; }
+WORD GetDownloadMethodID(const std::u16string& name) {
+  return SameNoCase(name, u"Outline") ? 1 : 0;
+}
 
 int GetDownloadMethodIDs(Compile& c) {
   WideNames names(c, kSectDlName);
@@ -544,7 +549,9 @@ void GetMonoDitherData(Compile& c) {
   GetMonoDitherIDs(c);
 }
 
-void GetInsKeyData(Compile& c) { PutAnsi(c, kSectInsKey, 0, c.ctx->InsertKey.szText, TextLen(c.ctx->InsertKey)); }
+void GetInsKeyData(Compile& c) {
+  PutAnsi(c, kSectInsKey, 0, c.ctx->InsertKey.szText, TextLen(c.ctx->InsertKey));
+}
 
 void GetInsCodesData(Compile& c) {
   for (const tagPDDITEM* e = c.ctx->pInsertCodeList; e; e = e->pNext) {
@@ -609,33 +616,35 @@ using SizeFn = BOOL (*)(Compile&);
 using DataFn = void (*)(Compile&);
 
 constexpr SizeFn pSizeCalculators[16] = {
-    CalcResolutionSizes,  CalcPaperSizes,      CalcTraySizes,         CalcDBinSizes,
-    CalcMediaSizes,       CalcMiscSizes,       CalcFontMappingSizes,  CalcDownloadMethodSizes,
-    CalcMonoDitherSizes,  CalcInsKeySize,      CalcInsCodesSizes,     CalcPagePixSizes,
-    CalcEnvironmentSizes, CalcColorMapSizes,   CalcColorSpaceSizes,   CalcPrnDitherSizes,
+    CalcResolutionSizes,  CalcPaperSizes,    CalcTraySizes,        CalcDBinSizes,
+    CalcMediaSizes,       CalcMiscSizes,     CalcFontMappingSizes, CalcDownloadMethodSizes,
+    CalcMonoDitherSizes,  CalcInsKeySize,    CalcInsCodesSizes,    CalcPagePixSizes,
+    CalcEnvironmentSizes, CalcColorMapSizes, CalcColorSpaceSizes,  CalcPrnDitherSizes,
 };
 
 constexpr DataFn pDataGrabbers[16] = {
-    GetResolutionData,  GetPaperData,      GetTrayData,         GetDBinData,
-    GetMediaData,       GetMiscData,       GetFontMappingData,  GetDownloadMethodData,
-    GetMonoDitherData,  GetInsKeyData,     GetInsCodesData,     GetPagePixData,
-    GetEnvironmentData, GetColorMapData,   GetColorSpaceData,   GetPrnDitherData,
+    GetResolutionData,  GetPaperData,          GetTrayData,       GetDBinData,      GetMediaData,    GetMiscData,
+    GetFontMappingData, GetDownloadMethodData, GetMonoDitherData, GetInsKeyData,    GetInsCodesData, GetPagePixData,
+    GetEnvironmentData, GetColorMapData,       GetColorSpaceData, GetPrnDitherData,
 };
 
 // Capability flags from the context's flag word.
 DWORD CapabilityFlags(const tagPDDCONTEXT* x) {
   static const struct {
     DWORD from, to;
-  } kMap[] = {{0x1, 0x1},   {0x2, 0x2},     {0x40, 0x4},  {0x80, 0x8}, {0x100, 0x10},
-              {0x10, 0x40}, {0x20, 0x80},   {0x8, 0x200}, {0x4, 0x400}, {0x400, 0x100}};
+  } kMap[] = {{0x1, 0x1},   {0x2, 0x2},   {0x40, 0x4},  {0x80, 0x8},  {0x100, 0x10},
+              {0x10, 0x40}, {0x20, 0x80}, {0x8, 0x200}, {0x4, 0x400}, {0x400, 0x100}};
   constexpr DWORD kSameBits = 0x3FFF800;  // 0x800 to 0x2000000 keep their place
   DWORD caps = 0;
   for (const auto& m : kMap)
     if (x->dwFlags & m.from) caps |= m.to;
   caps |= x->dwFlags & kSameBits;
-  if (x->dwColorType == PDD_COLOR_COLOR) caps |= kCapColor;
-  else caps &= ~kCapColor;
-  if ((x->dwFlags & PDDF_PRINTER_DITHER) && (x->dwFlags & PDDF_DEFAULT_PRINTER_DITHER)) caps |= kCapPrinterDitherDefault;
+  if (x->dwColorType == PDD_COLOR_COLOR)
+    caps |= kCapColor;
+  else
+    caps &= ~kCapColor;
+  if ((x->dwFlags & PDDF_PRINTER_DITHER) && (x->dwFlags & PDDF_DEFAULT_PRINTER_DITHER))
+    caps |= kCapPrinterDitherDefault;
   return caps;
 }
 

@@ -15,9 +15,10 @@ using cfgtest::Config;
 class PddCompileTest : public CfgTest {};
 
 std::string Minimal(const std::string& extra) {
-  return std::string("*PDD-ORB:\n*Product: \"M\"\n*Resolution 600dpi: \"r\"\n*PageSize A4: \"a4\"\n"
-                     "*PaperDimension A4: \"595.3 841.9\"\n*ImageableArea A4: \"12 12 583.3 829.9\"\n"
-                     "*InputSlot Upper: \"u\"\n") +
+  return std::string(
+             "*PDD-ORB:\n*Product: \"M\"\n*Resolution 600dpi: \"r\"\n*PageSize A4: \"a4\"\n"
+             "*PaperDimension A4: \"595.3 841.9\"\n*ImageableArea A4: \"12 12 583.3 829.9\"\n"
+             "*InputSlot Upper: \"u\"\n") +
          extra;
 }
 
@@ -238,10 +239,10 @@ TEST_F(PddCompileTest, PagePixelsPaperMajorPortraitHalfFirst) {
 }
 
 TEST_F(PddCompileTest, CustomPaperHeaderFields) {
-  Config c = Compile(Minimal(
-      "*PageSize Letter: \"l\"\n*PaperDimension Letter: \"612 792\"\n*ImageableArea Letter: \"12 12 600 780\"\n"
-      "*CustomPageSize Custom: 72 144 612 1008\n*DefaultCustomPageSize: 500 700\n"
-      "*CustomPageMargins: 1 2 3 4 5 6 7 8\n*CustomPageAlias: Letter\n"));
+  Config c = Compile(
+      Minimal("*PageSize Letter: \"l\"\n*PaperDimension Letter: \"612 792\"\n*ImageableArea Letter: \"12 12 600 780\"\n"
+              "*CustomPageSize Custom: 72 144 612 1008\n*DefaultCustomPageSize: 500 700\n"
+              "*CustomPageMargins: 1 2 3 4 5 6 7 8\n*CustomPageAlias: Letter\n"));
   ASSERT_TRUE(c);
   BDD h = c.header();
   EXPECT_EQ(+h.lCustPaperIndex, 2);
@@ -265,6 +266,46 @@ TEST_F(PddCompileTest, RecompileGivesTheSameBytes) {
   Config b = Compile(cfgtest::kRichPdd, "b.pdd");
   ASSERT_TRUE(a && b);
   EXPECT_BYTES(a.image(), b.image());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PddCompileTest, EachAllocationMayFail) {
+  // A compile and a load of its stored image (as BDD_Data holds it), with
+  // each global-memory allocation failing in turn: a failure leaves no
+  // section block and nothing leaks.
+  std::u16string path = WritePdd("mem.pdd", cfgtest::kRichPdd);
+  Config good = Compile(cfgtest::kRichPdd);
+  ASSERT_TRUE(good);
+  std::vector<BYTE> image = good.image();
+  const uint32_t baseline = OrqGlobalLiveCount();
+  constexpr uint32_t kMoreThanACompileAllocates = 600;
+  for (uint32_t skip = 0; skip <= kMoreThanACompileAllocates; ++skip) {
+    HGLOBAL h = DDIStartup(nullptr);
+    ASSERT_NE(h, 0u);
+    auto* p = static_cast<BDD*>(GlobalLock(h));
+    OrqFailAllocations(skip, 1);
+    BOOL compiled = DDIReadPDDFile(0, h, p, path.c_str());
+    OrqFailAllocations(0, 0);
+    if (!compiled) {
+      for (const SECTINFO& s : p->Sect) EXPECT_EQ(+s.hData, 0u) << skip;
+    }
+    FreeSectionHandles(p->Sect, kBddSectionCount);
+    OrqFailAllocations(skip, 1);
+    BOOL loaded = BddLoadImage(h, image.data(), image.size(), BddImageKind::kPrinterData, true);
+    OrqFailAllocations(0, 0);
+    if (!loaded) {
+      for (const SECTINFO& s : p->Sect) EXPECT_EQ(+s.hData, 0u) << skip;
+    }
+    if (skip == kMoreThanACompileAllocates) {
+      EXPECT_TRUE(compiled && loaded);
+    }
+    GlobalUnlock(h);
+    BddFree(h);
+    ASSERT_EQ(OrqGlobalLiveCount(), baseline) << skip;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 //   PJLCustJobFooter their answers (0)
 //   GetConfig        the verdict (default: whether a configuration was made)
 //   IPPCount         insert pages OEM_GetIPPInfo enumerates (0)
-//   OldHook          answers of the older header hooks, one per call (then 0)
+//   OldHook          answers of the older header hooks, one per call; then
+//                    the value of OldHookForever (0)
 //
 // Built with ORQ_TESTPLUGIN_LEGACY it exports only the older names.
 #include <cstdarg>
@@ -72,12 +73,15 @@ void Apply(State& s, const char* spec) {
 }
 
 State& S() {
-  static State* s = [] {
-    auto* st = new State;  // lives as long as the process: callers may log at exit
-    Apply(*st, std::getenv("ORQ_TESTPLUGIN"));
-    return st;
+  // Destroyed when the library unloads, so a test that loads many copies
+  // leaves nothing behind.
+  static State s;
+  static const bool configured = [] {
+    Apply(s, std::getenv("ORQ_TESTPLUGIN"));
+    return true;
   }();
-  return *s;
+  (void)configured;
+  return s;
 }
 
 long long Value(const char* key, long long fallback) {
@@ -93,13 +97,17 @@ bool Has(const char* key) {
   return s.values.count(key) != 0;
 }
 
+// The next value of a list key; after the list, the value of
+// `<key>Forever` when set, else 0.
 long long Next(const char* key) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
+  auto forever = s.values.find(std::string(key) + "Forever");
+  long long after = forever == s.values.end() || forever->second.empty() ? 0 : forever->second[0];
   auto it = s.values.find(key);
-  if (it == s.values.end()) return 0;
+  if (it == s.values.end()) return after;
   size_t& i = s.next[key];
-  return i < it->second.size() ? it->second[i++] : 0;
+  return i < it->second.size() ? it->second[i++] : after;
 }
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -115,9 +123,13 @@ void Log(const char* fmt, ...) {
   s.log += '\n';
 }
 
-std::string Utf8(LPCWSTR s) { return s ? OrqUtf16ToUtf8(s) : std::string("(null)"); }
+std::string Utf8(LPCWSTR s) {
+  return s ? OrqUtf16ToUtf8(s) : std::string("(null)");
+}
 
-DWORD Session(const tagDRVDEVMODE* dm) { return dm ? dm->hOEMSession : 0; }
+DWORD Session(const tagDRVDEVMODE* dm) {
+  return dm ? dm->hOEMSession : 0;
+}
 
 // The custom data the host placed behind the devmode: a pattern the tests
 // look for after copies, merges and storage.
@@ -202,8 +214,8 @@ PLUGIN_EXPORT DWORD OEM_BeginSession(tagDRVDEVMODE* dm, HMODULE host, LPCWSTR na
   } else {
     session = static_cast<DWORD>(v);
   }
-  Log("BeginSession reason=%u name=%s outer=%u exports=%d answer=%u", reason, Utf8(name).c_str(), Session(dm),
-      exports, session);
+  Log("BeginSession reason=%u name=%s outer=%u exports=%d answer=%u", reason, Utf8(name).c_str(), Session(dm), exports,
+      session);
   return session;
 }
 
@@ -301,10 +313,10 @@ PLUGIN_EXPORT BOOL OEM_AbortDoc(tagDRVDEVMODE* dm) {
   return TRUE;
 }
 
-#define CUST_HOOK(entry, key)                                                              \
-  PLUGIN_EXPORT LONG entry(tagDRVDEVMODE*, DWORD hook_data, BYTE* cust) {                  \
-    Log(key " hook=0x%x cust=%d", hook_data, cust != nullptr);                             \
-    return static_cast<LONG>(Value(key, 0));                                               \
+#define CUST_HOOK(entry, key)                                             \
+  PLUGIN_EXPORT LONG entry(tagDRVDEVMODE*, DWORD hook_data, BYTE* cust) { \
+    Log(key " hook=0x%x cust=%d", hook_data, cust != nullptr);            \
+    return static_cast<LONG>(Value(key, 0));                              \
   }
 CUST_HOOK(OEM_PJLCustJobHeader, "PJLCustJobHeader")
 CUST_HOOK(OEM_PDLCustJobHeader, "PDLCustJobHeader")
@@ -320,8 +332,7 @@ PLUGIN_EXPORT LONG OEM_GetWmarkParamsEx(tagDRVDEVMODE*, DWORD watermark, LPWSTR 
   return static_cast<LONG>(Value("GetWmarkParams", 1));
 }
 
-PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DWORD* tray, DWORD* type,
-                                   DWORD* count) {
+PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DWORD* tray, DWORD* type, DWORD* count) {
   Log("GetIPPInfo handle=%u", handle);
   if (handle >= static_cast<DWORD>(Value("IPPCount", 0))) return 0;
   if (page) *page = 2 * (handle + 1);
@@ -332,7 +343,9 @@ PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DW
 }
 
 PLUGIN_EXPORT LONG OEM_DocumentEvent(HANDLE, HDC, INT event, ULONG, void* pv_in, ULONG, void* pv_out) {
-  auto* dm = static_cast<tagDRVDEVMODE*>(event == 1 || event == 3 ? pv_out : event == 2 || event == 4 ? pv_in : nullptr);
+  auto* dm = static_cast<tagDRVDEVMODE*>(event == 1 || event == 3   ? pv_out
+                                         : event == 2 || event == 4 ? pv_in
+                                                                    : nullptr);
   Log("DocumentEvent event=%d session=%u", event, Session(dm));
   return static_cast<LONG>(Value("DocumentEvent", 0));
 }
@@ -403,8 +416,8 @@ PLUGIN_EXPORT LONG OEMPJLCustJobFooter(tagDRVDEVMODE*, BYTE* buffer, DWORD capac
   return OldHook("OldPJLCustJobFooter", buffer, capacity);
 }
 
-PLUGIN_EXPORT LONG OEM_GetWmarkParams(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* size,
-                                      LONG*, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
+PLUGIN_EXPORT LONG OEM_GetWmarkParams(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* size, LONG*,
+                                      LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
   Log("GetWmarkParams watermark=%u", watermark);
   if (text) std::memcpy(text, u"OLD", 8);
   if (size) *size = 36;

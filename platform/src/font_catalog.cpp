@@ -22,8 +22,8 @@ constexpr long kMaxFacesPerFile = 64;
 
 struct CatalogState {
   std::mutex lock;
-  std::string dir;       // native folder the catalog was read from
-  timespec mtime{};      // its modification time then
+  std::string dir;   // native folder the catalog was read from
+  timespec mtime{};  // its modification time then
   std::shared_ptr<const Catalog> catalog;
 };
 
@@ -55,7 +55,8 @@ std::u16string SfntName(FT_Face face, FT_UShort id) {
     if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != id) continue;
     int rank = 0;
     std::u16string text;
-    if (n.platform_id == TT_PLATFORM_MICROSOFT && (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_SYMBOL_CS)) {
+    if (n.platform_id == TT_PLATFORM_MICROSOFT &&
+        (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_SYMBOL_CS)) {
       rank = n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 3 : 2;
       text = FromUtf16Be(n.string, n.string_len);
     } else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN) {

@@ -3,28 +3,28 @@
 // FreeType call is made under OrqFreeTypeLock().
 #pragma once
 
+#include <ft2build.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace orq_fonts {
 
 // One face of a font file (a collection file holds several).
 struct FaceInfo {
-  std::string path;            // native path of the file
-  std::u16string file_name;    // its name in the fonts folder
-  long face_index = 0;         // index inside a collection file
-  std::u16string family;       // name id 1 (what LOGFONTW.lfFaceName names)
-  std::u16string style;        // name id 2
-  std::u16string full_name;    // name id 4
-  int weight = 400;            // OS/2 usWeightClass
+  std::string path;          // native path of the file
+  std::u16string file_name;  // its name in the fonts folder
+  long face_index = 0;       // index inside a collection file
+  std::u16string family;     // name id 1 (what LOGFONTW.lfFaceName names)
+  std::u16string style;      // name id 2
+  std::u16string full_name;  // name id 4
+  int weight = 400;          // OS/2 usWeightClass
   bool italic = false;
   bool fixed_pitch = false;
-  bool symbol = false;         // carries a Microsoft symbol cmap
+  bool symbol = false;  // carries a Microsoft symbol cmap
 };
 
 // One font file, its faces in file order.

@@ -57,7 +57,9 @@ void ReleaseRealized(FontObject* f) {
   f->realized = nullptr;
 }
 
-bool SameName(const std::u16string& a, const std::u16string& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  return lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
 
 std::u16string FaceNameOf(const LOGFONTW& lf) {
   std::u16string name;
@@ -149,7 +151,9 @@ Units UnitsOf(FT_Face face) {
   return u;
 }
 
-LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
+LONG Round(double v) {
+  return static_cast<LONG>(std::lround(v));
+}
 
 BYTE PitchAndFamilyBits(const Units& u, const FaceInfo& info) {
   BYTE family = FF_DONTCARE;
@@ -204,8 +208,8 @@ void FillMetrics(FT_Face face, const FaceInfo& info, double ppem_y, double ppem_
   tm->tmItalic = info.italic ? 1 : 0;
   tm->tmUnderlined = lf ? lf->lfUnderline : 0;
   tm->tmStruckOut = lf ? lf->lfStrikeOut : 0;
-  tm->tmPitchAndFamily =
-      static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (info.fixed_pitch ? 0 : TMPF_FIXED_PITCH) | PitchAndFamilyBits(u, info));
+  tm->tmPitchAndFamily = static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (info.fixed_pitch ? 0 : TMPF_FIXED_PITCH) |
+                                           PitchAndFamilyBits(u, info));
   tm->tmCharSet = info.symbol ? SYMBOL_CHARSET : ANSI_CHARSET;
 }
 
@@ -245,7 +249,9 @@ Realized* Realize(FontObject* f, const Catalog& catalog) {
   return r;
 }
 
-DeviceContext* GetContext(HDC dc) { return static_cast<DeviceContext*>(OrqHandleGet(dc, HandleKind::kDeviceContext)); }
+DeviceContext* GetContext(HDC dc) {
+  return static_cast<DeviceContext*>(OrqHandleGet(dc, HandleKind::kDeviceContext));
+}
 
 // The font object a context measures with: its selected font, or the stock
 // font when that was deleted.
@@ -288,7 +294,8 @@ HDC MakeContext(bool screen, bool from_get_dc) {
 }
 
 FT_Fixed FixedOf(const FIXED& f) {
-  return static_cast<FT_Fixed>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(f.value)) << 16 | f.fract));
+  return static_cast<FT_Fixed>(
+      static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(f.value)) << 16 | f.fract));
 }
 
 // Mono bitmap rows as GDI lays them out: top down, 4-byte aligned.
@@ -337,7 +344,8 @@ bool Describe(const FaceInfo& info, EnumRecord* rec) {
   lf.lfOutPrecision = OUT_STROKE_PRECIS;
   lf.lfClipPrecision = CLIP_STROKE_PRECIS;
   lf.lfQuality = DRAFT_QUALITY;
-  lf.lfPitchAndFamily = static_cast<BYTE>((info.fixed_pitch ? FIXED_PITCH : VARIABLE_PITCH) | (rec->ntm.tmPitchAndFamily & 0xF0));
+  lf.lfPitchAndFamily =
+      static_cast<BYTE>((info.fixed_pitch ? FIXED_PITCH : VARIABLE_PITCH) | (rec->ntm.tmPitchAndFamily & 0xF0));
   CopyName(info.family, lf.lfFaceName, LF_FACESIZE);
   CopyName(info.full_name, rec->elf.elfFullName, LF_FULLFACESIZE);
   CopyName(info.style, rec->elf.elfStyle, LF_FACESIZE);

@@ -1,11 +1,10 @@
-#include "platform/gdi.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/handles.h"
 #include "platform/store.h"
 #include "platform/text.h"
@@ -23,8 +22,8 @@ class GdiFontsTest : public orq_test::TempRootTest {
   void SetUp() override {
     std::string fonts = OrqMapPath(OrqFontsDirectory().c_str());
     fs::create_directories(fonts);
-    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSansMono.ttf",
-                          "DejaVuSerif.ttf"}) {
+    for (const char* f :
+         {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"}) {
       std::error_code ec;
       fs::copy_file(std::string(kDejaVu) + f, fonts + "/" + f, ec);
       if (ec) GTEST_SKIP() << "DejaVu fonts missing (fonts-dejavu-core): " << f;
@@ -52,9 +51,9 @@ struct Seen {
 int Collect(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
   auto* elf = reinterpret_cast<const ENUMLOGFONTW*>(lf);
   auto* ntm = reinterpret_cast<const NEWTEXTMETRICW*>(tm);
-  reinterpret_cast<std::vector<Seen>*>(data)->push_back({OrqUtf16ToUtf8(lf->lfFaceName), OrqUtf16ToUtf8(elf->elfFullName),
-                                                         OrqUtf16ToUtf8(elf->elfStyle), lf->lfWeight, lf->lfItalic, type,
-                                                         ntm->ntmSizeEM});
+  reinterpret_cast<std::vector<Seen>*>(data)->push_back(
+      {OrqUtf16ToUtf8(lf->lfFaceName), OrqUtf16ToUtf8(elf->elfFullName), OrqUtf16ToUtf8(elf->elfStyle), lf->lfWeight,
+       lf->lfItalic, type, ntm->ntmSizeEM});
   return 1;
 }
 
@@ -119,7 +118,7 @@ TEST_F(GdiFontsTest, TextMetricsScaleTheFontsOwnNumbers) {
       {2384, 0, FW_NORMAL, 1901, 483, 336, 1038, 400},      // cell height = ascent + descent
       {-2048, 2076, FW_NORMAL, 1901, 483, 336, 2076, 400},  // stretched to twice the average width
       {-2048, 0, FW_BOLD, 1901, 483, 336, 1173, 700},
-      {-100, 0, FW_NORMAL, 93, 24, 17, 51, 400},            // 92.8, 23.6, 117 - 100, 50.7
+      {-100, 0, FW_NORMAL, 93, 24, 17, 51, 400},  // 92.8, 23.6, 117 - 100, 50.7
   };
   HDC dc = GetDC(0);
   ASSERT_NE(dc, 0u);
@@ -205,8 +204,7 @@ TEST_F(GdiFontsTest, FontsMatchByFamilyFullNameOrFallBack) {
     BYTE italic;
     LONG avg;  // tells the faces apart at 2048 pixels per em
   } cases[] = {
-      {u"DejaVu Sans Mono", FW_NORMAL, 0, 1233},
-      {u"DejaVu Serif", FW_NORMAL, 0, 1050},
+      {u"DejaVu Sans Mono", FW_NORMAL, 0, 1233}, {u"DejaVu Serif", FW_NORMAL, 0, 1050},
       {u"DejaVu Sans Bold", FW_NORMAL, 0, 1173},  // a full name names its style
       {u"@DejaVu Sans", FW_BOLD, 0, 1173},        // vertical name, horizontal face
       {u"No Such Face", FW_NORMAL, 0, 1038},      // falls back to a sans family
@@ -250,11 +248,12 @@ TEST_F(GdiFontsTest, HandlesOfTheWrongKindOrStaleAreRefused) {
 
 TEST_F(GdiFontsTest, InstalledFontsKeyListsTheFontsFolder) {
   HKEY key = 0;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Run", 0, KEY_READ, &key),
-            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\microsoft\\windows nt\\currentversion\\fonts", 0, KEY_READ,
-                          &key),
-            static_cast<LONG>(ERROR_SUCCESS));
+  EXPECT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Run", 0, KEY_READ, &key),
+      static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\microsoft\\windows nt\\currentversion\\fonts", 0, KEY_READ, &key),
+      static_cast<LONG>(ERROR_SUCCESS));
   std::vector<std::pair<std::string, std::string>> values;
   for (DWORD i = 0;; ++i) {
     WCHAR name[128];

@@ -37,8 +37,9 @@ std::vector<FontValue> Listing() {
     v.file = file.file_name;
     values.push_back(std::move(v));
   }
-  std::stable_sort(values.begin(), values.end(),
-                   [](const FontValue& a, const FontValue& b) { return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0; });
+  std::stable_sort(values.begin(), values.end(), [](const FontValue& a, const FontValue& b) {
+    return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0;
+  });
   return values;
 }
 

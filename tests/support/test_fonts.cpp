@@ -26,7 +26,9 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
-uint16_t Be16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
+uint16_t Be16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
+}
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
   b.push_back(static_cast<uint8_t>(v));
@@ -40,15 +42,15 @@ std::vector<uint8_t> NameTable(const std::u16string& family, const std::u16strin
   const std::u16string* strings[] = {&family, &style, &full};
   const uint16_t ids[] = {1, 2, 4};
   std::vector<uint8_t> t;
-  Put16(t, 0);                     // format
-  Put16(t, 3);                     // count
+  Put16(t, 0);                                  // format
+  Put16(t, 3);                                  // count
   Put16(t, static_cast<uint16_t>(6 + 12 * 3));  // string storage offset
   uint16_t offset = 0;
   for (int i = 0; i < 3; ++i) {
     uint16_t length = static_cast<uint16_t>(strings[i]->size() * 2);
-    Put16(t, 3);       // Microsoft
-    Put16(t, 1);       // Unicode BMP
-    Put16(t, 0x409);   // US English
+    Put16(t, 3);      // Microsoft
+    Put16(t, 1);      // Unicode BMP
+    Put16(t, 0x409);  // US English
     Put16(t, ids[i]);
     Put16(t, length);
     Put16(t, offset);

@@ -4,3 +4,6 @@
 #pragma once
 
 int RunCheck(int argc, char** argv);
+// dump: 0 printed, 1 the file does not compile or is not a valid cache, 2 a
+// usage error.
+int RunDump(int argc, char** argv);

@@ -1,6 +1,8 @@
 // orqpdd: a developer tool for printer descriptions (PDD files).
 //
 //   orqpdd check FILE...   report every error of each description
+//   orqpdd dump FILE       print the compiled configuration of a description
+//   orqpdd dump --cache FILE   print a configuration cache file
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +19,8 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"check", "FILE...", "read each description and print its errors as FILE:LINE: code N: message", RunCheck},
+    {"dump", "[--cache] FILE", "print the compiled configuration of a description (or of a cache file) section by section",
+     RunDump},
 };
 
 void Usage(FILE* out) {

@@ -65,7 +65,6 @@ BOOL UpdateNameStrings(SECTINFO* sect, BYTE* data, BDD* header, HANDLE printer);
 // The 1-based position in `forms` of the spooler form that matches the
 // paper (built-in forms first, printer forms only when the name is not
 // required), or 256.
-int FindWindowsPaper(LPCWSTR name, const FORM_INFO_1W* forms, DWORD count, LONG width, LONG height,
-                     BOOL name_required);
+int FindWindowsPaper(LPCWSTR name, const FORM_INFO_1W* forms, DWORD count, LONG width, LONG height, BOOL name_required);
 // 1 when `id` occurs in none of the first `count` ids.
 BOOL CheckForUniqueID(WORD id, const WORD* ids, int count);

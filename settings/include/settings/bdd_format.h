@@ -16,7 +16,7 @@
 
 #include "platform/win_types.h"
 
-constexpr WORD kBddVersion = 36;          // offset 4 of every header we write
+constexpr WORD kBddVersion = 36;  // offset 4 of every header we write
 constexpr DWORD kBddHeaderBytes = 1600;
 constexpr int kBddSectionCount = 53;
 constexpr DWORD kSectInfoBytes = 28;
@@ -27,15 +27,15 @@ constexpr DWORD kHtMatrixDescBytes = 16;  // section 36 item
 // the lower index and the display text in the next one, unlike the other
 // option groups.
 enum BddSection : int {
-  kSectPaperText = 0,     // UTF-16 display texts
-  kSectPaperName = 1,     // UTF-16 option names
-  kSectPaperGeom = 2,     // 88 bytes: all portrait records, then all landscape
-  kSectPaperValue = 3,    // UTF-16 selection values
-  kSectPaperId = 4,       // uint16, set by fix-up 1 at load time
+  kSectPaperText = 0,   // UTF-16 display texts
+  kSectPaperName = 1,   // UTF-16 option names
+  kSectPaperGeom = 2,   // 88 bytes: all portrait records, then all landscape
+  kSectPaperValue = 3,  // UTF-16 selection values
+  kSectPaperId = 4,     // uint16, set by fix-up 1 at load time
   kSectTrayText = 5,
   kSectTrayName = 6,
   kSectTrayValue = 7,
-  kSectTrayId = 8,        // uint16
+  kSectTrayId = 8,  // uint16
   kSectResText = 9,
   kSectResName = 10,
   kSectResValue = 11,
@@ -46,7 +46,7 @@ enum BddSection : int {
   kSectBinText = 16,
   kSectBinName = 17,
   kSectBinValue = 18,
-  kSectBinFlags = 19,     // uint16: 1 reverse stacking, 2 staples from the bottom
+  kSectBinFlags = 19,  // uint16: 1 reverse stacking, 2 staples from the bottom
   kSectMediaText = 20,
   kSectMediaName = 21,
   kSectMediaValue = 22,
@@ -56,24 +56,24 @@ enum BddSection : int {
   kSectFontMapText = 26,
   kSectFontMapName = 27,
   kSectFontMapValue = 28,
-  kSectFontMapId = 29,    // uint16
+  kSectFontMapId = 29,  // uint16
   kSectDlText = 30,
   kSectDlName = 31,
-  kSectDlId = 32,         // uint16
+  kSectDlId = 32,  // uint16
   kSectDrvHtText = 33,
   kSectDrvHtName = 34,
-  kSectDrvHtId = 35,      // uint16
-  kSectHtMatrix = 36,     // 16-byte threshold-matrix descriptors
-  kSectHtBytes = 37,      // one item holding every matrix's bytes
-  kSectInsKey = 38,       // ANSI
-  kSectInsCodes = 39,     // ANSI, item k = code of insertion type k
-  kSectPagePixels = 40,   // 2 x sint32, two halves of papers x resolutions
+  kSectDrvHtId = 35,     // uint16
+  kSectHtMatrix = 36,    // 16-byte threshold-matrix descriptors
+  kSectHtBytes = 37,     // one item holding every matrix's bytes
+  kSectInsKey = 38,      // ANSI
+  kSectInsCodes = 39,    // ANSI, item k = code of insertion type k
+  kSectPagePixels = 40,  // 2 x sint32, two halves of papers x resolutions
   kSectEnvName = 41,
   kSectEnvValue = 42,
   kSectCMapName = 43,
   kSectCMapText = 44,
   kSectCMapValue = 45,
-  kSectCMapGray = 46,     // uint16: 1 grayscale map
+  kSectCMapGray = 46,  // uint16: 1 grayscale map
   kSectCSpaceName = 47,
   kSectCSpaceText = 48,
   kSectCSpaceValue = 49,
@@ -84,8 +84,8 @@ enum BddSection : int {
 
 // Pending fix-up codes of a descriptor.
 constexpr DWORD kFixupNone = 0;
-constexpr DWORD kFixupPaperIds = 1;    // section 4 only
-constexpr DWORD kFixupWidenText = 2;   // ANSI slots become UTF-16 in place
+constexpr DWORD kFixupPaperIds = 1;   // section 4 only
+constexpr DWORD kFixupWidenText = 2;  // ANSI slots become UTF-16 in place
 
 // Header offset 96: capability flags.
 constexpr DWORD kCapApplyInApps = 0x1;
@@ -137,30 +137,30 @@ using PSECTINFO = SECTINFO*;
 
 // The 1600-byte header.
 struct BDD {
-  DWORD hContext;          // 0: parse context while compiling; 0 otherwise
-  WORD wVersion;           // 4: 36
-  BYTE abReserved0[4];     // 6
-  DWORD dwLanguage;        // 10: 1 PCL 5, 4 PCL XL, 8 GDI, 16 PostScript
-  DWORD dwLevel;           // 14: language level bits
-  BYTE bLangId;            // 18: Windows primary language id (9 English)
-  DWORD adwReserved1[3];   // 19
-  LONG lCustMinWidth;      // 31
-  LONG lCustMinHeight;     // 35
-  LONG lCustMaxWidth;      // 39
-  LONG lCustMaxHeight;     // 43
-  LONG lCustDefWidth;      // 47
-  LONG lCustDefHeight;     // 51
-  LONG lCustPaperIndex;    // 55: -1 when none
-  LONG lCustAliasIndex;    // 59: -1 when none
-  LONG alCustMargins1[4];  // 63: PDD numbers 1, 3, 2, 4 in this order
-  LONG alCustMargins2[4];  // 79: PDD numbers 5, 7, 6, 8
-  BYTE bFontPitch;         // 95
-  DWORD dwCaps;            // 96: capability flags
-  DWORD dwThroughput;      // 100
-  DWORD dwReserved2;       // 104
+  DWORD hContext;                   // 0: parse context while compiling; 0 otherwise
+  WORD wVersion;                    // 4: 36
+  BYTE abReserved0[4];              // 6
+  DWORD dwLanguage;                 // 10: 1 PCL 5, 4 PCL XL, 8 GDI, 16 PostScript
+  DWORD dwLevel;                    // 14: language level bits
+  BYTE bLangId;                     // 18: Windows primary language id (9 English)
+  DWORD adwReserved1[3];            // 19
+  LONG lCustMinWidth;               // 31
+  LONG lCustMinHeight;              // 35
+  LONG lCustMaxWidth;               // 39
+  LONG lCustMaxHeight;              // 43
+  LONG lCustDefWidth;               // 47
+  LONG lCustDefHeight;              // 51
+  LONG lCustPaperIndex;             // 55: -1 when none
+  LONG lCustAliasIndex;             // 59: -1 when none
+  LONG alCustMargins1[4];           // 63: PDD numbers 1, 3, 2, 4 in this order
+  LONG alCustMargins2[4];           // 79: PDD numbers 5, 7, 6, 8
+  BYTE bFontPitch;                  // 95
+  DWORD dwCaps;                     // 96: capability flags
+  DWORD dwThroughput;               // 100
+  DWORD dwReserved2;                // 104
   SECTINFO Sect[kBddSectionCount];  // 108
-  LONG lPrinterFonts;      // 1592: 0, 12, 45 or 80
-  LONG lWMarkFontType;     // 1596: 0, 1 or -1
+  LONG lPrinterFonts;               // 1592: 0, 12, 45 or 80
+  LONG lWMarkFontType;              // 1596: 0, 1 or -1
 };
 using PBDD = BDD*;
 
@@ -175,10 +175,10 @@ struct BDDPAPER {
 
 // Threshold-matrix descriptor (section 36).
 struct BDDHTMATRIX {
-  DWORD dwSecond;   // the second number of its CustomDriverDither line
-  DWORD dwFirst;    // the first number
+  DWORD dwSecond;  // the second number of its CustomDriverDither line
+  DWORD dwFirst;   // the first number
   DWORD dwReserved;
-  DWORD dwOffset;   // of its bytes within section 37
+  DWORD dwOffset;  // of its bytes within section 37
 };
 
 // Two 32-bit values: dots per inch (section 12) or pixels (section 40).
@@ -204,14 +204,14 @@ static_assert(sizeof(BDDHTMATRIX) == kHtMatrixDescBytes && sizeof(BDDPAIR) == 8)
 
 // What a section holds, for readers that must check or print it.
 enum class BddSectKind : uint8_t {
-  kTextW,    // UTF-16 slots (ANSI while fix-up 2 is pending)
-  kTextA,    // ANSI slots for good
-  kWord,     // uint16 items
-  kPaper,    // 88-byte paper items
-  kPair,     // 8-byte pairs (section 12)
-  kHtDesc,   // 16-byte matrix descriptors
-  kBytes,    // section 37
-  kPixels,   // section 40
+  kTextW,   // UTF-16 slots (ANSI while fix-up 2 is pending)
+  kTextA,   // ANSI slots for good
+  kWord,    // uint16 items
+  kPaper,   // 88-byte paper items
+  kPair,    // 8-byte pairs (section 12)
+  kHtDesc,  // 16-byte matrix descriptors
+  kBytes,   // section 37
+  kPixels,  // section 40
 };
 BddSectKind BddSectionKind(int section);
 
@@ -236,7 +236,9 @@ BOOL CfgIsCustomPaperIndex(const BDD* header, int index);
 // load-time fix-ups.  The copy's data starts kSectInfoBytes into the block.
 SECTINFO* DuplicateSectInfo(const SECTINFO* sect, BDD* header, HANDLE printer);
 void DeleteDuplicateSect(SECTINFO* copy);
-inline BYTE* DuplicateSectData(SECTINFO* copy) { return reinterpret_cast<BYTE*>(copy) + kSectInfoBytes; }
+inline BYTE* DuplicateSectData(SECTINFO* copy) {
+  return reinterpret_cast<BYTE*>(copy) + kSectInfoBytes;
+}
 
 // Where a stored image came from: the cache file holds it after the
 // fix-ups (no pending codes, UTF-16 texts); BDD_Data before them.

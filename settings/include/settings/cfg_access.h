@@ -37,18 +37,18 @@ HGLOBAL CfgCurrentHandle();
 
 // ---- Header facts ----
 
-DWORD IsColorDevice(tagDRVDEVMODE* dm);          // retrieves; 0x8000 or 0
-DWORD GetDefaultEmulation(tagDRVDEVMODE* dm);    // retrieves
-DWORD GetDefaultFontSize(tagDRVDEVMODE* dm);     // retrieves
+DWORD IsColorDevice(tagDRVDEVMODE* dm);        // retrieves; 0x8000 or 0
+DWORD GetDefaultEmulation(tagDRVDEVMODE* dm);  // retrieves
+DWORD GetDefaultFontSize(tagDRVDEVMODE* dm);   // retrieves
 DWORD GetPrintRate(tagDRVDEVMODE* dm);
 BOOL GetStapler(tagDRVDEVMODE* dm);
 BOOL GetColorSpecified(tagDRVDEVMODE* dm);
 BOOL IsCfgFlagSet(tagDRVDEVMODE* dm, DWORD mask);  // retrieves
 BOOL GetApplyButtonVisibility(tagDRVDEVMODE* dm, BOOL printers);
 BOOL GetPaperLockingDefault(tagDRVDEVMODE* dm, int i);
-int CfgGetROMFontCount(tagDRVDEVMODE* dm);       // retrieves
+int CfgGetROMFontCount(tagDRVDEVMODE* dm);  // retrieves
 BOOL GetCustPaperLimits(tagDRVDEVMODE* dm, LONG* min_w, LONG* min_h, LONG* max_w, LONG* max_h, LONG* def_w,
-                        LONG* def_h);            // retrieves
+                        LONG* def_h);  // retrieves
 
 // Capability bits (IsCfgFlagSet with their bit; all retrieve).
 BOOL GetDuplexSupport(tagDRVDEVMODE* dm);

@@ -55,8 +55,8 @@ struct tagDRVDEVMODE {
   CHAR szModelName[64];     // 240 ANSI, zero-padded; 64 characters have no terminator
   BYTE bFontSubsOpen;       // 304 run time
   BYTE bReserved305;
-  WORD wDevFontCount;       // 306 run time
-  WORD wHostFontCount;      // 308 run time
+  WORD wDevFontCount;   // 306 run time
+  WORD wHostFontCount;  // 308 run time
   WORD wReserved310;
   HGLOBAL lpDevFontNames;   // 312 run time
   HGLOBAL lpHostFontNames;  // 316 run time
@@ -70,44 +70,44 @@ struct tagDRVDEVMODE {
   WORD wFeed;            // 336 feed of the selected paper
   WORD wBookletPaperID;  // 338
   WORD wReserved340;
-  WORD wSignature;       // 342: 0x1010 in every devmode the driver built
-  DWORD dwOEMHookData;   // 344 handed to the plug-in's header hooks
-  WORD wEmulation;       // 348 printer language (kEmulation* bits)
+  WORD wSignature;      // 342: 0x1010 in every devmode the driver built
+  DWORD dwOEMHookData;  // 344 handed to the plug-in's header hooks
+  WORD wEmulation;      // 348 printer language (kEmulation* bits)
   WORD wReserved350;
   DWORD dwCustDataSlot;  // 352 always 0 here: the plug-in data pointer is derived (ENV_CustData)
   DWORD dwReserved356;
-  HGLOBAL hFontSubTable;     // 360 run time
-  BYTE bFontMapping;         // 364 font mapping id 0 to 4
-  BYTE bTTDownloadMethod;    // 365
-  BYTE bPageOrient;          // 366 bit 0 rotated by 180 degrees, bit 1 landscape
-  BYTE bCfgFlags;            // 367 bit value 2: the configuration cache was written
-  HGLOBAL hJobName;          // 368 run time
-  BYTE bEmulationOverride;   // 372 run time
-  BYTE bPagesPerSheet;       // 373 bits 0-5 pages, 0x80 border
-  WORD wNupMargin[5];        // 374 left, right, top, bottom, centre
-  BYTE bOutputPaperSize;     // 384
+  HGLOBAL hFontSubTable;    // 360 run time
+  BYTE bFontMapping;        // 364 font mapping id 0 to 4
+  BYTE bTTDownloadMethod;   // 365
+  BYTE bPageOrient;         // 366 bit 0 rotated by 180 degrees, bit 1 landscape
+  BYTE bCfgFlags;           // 367 kCfgFlagCacheWritten (settings/bdd_cache.h)
+  HGLOBAL hJobName;         // 368 run time
+  BYTE bEmulationOverride;  // 372 run time
+  BYTE bPagesPerSheet;      // 373 bits 0-5 pages, 0x80 border
+  WORD wNupMargin[5];       // 374 left, right, top, bottom, centre
+  BYTE bOutputPaperSize;    // 384
   BYTE bReserved385;
-  WORD wZoomPercent;         // 386
-  WORD wFrontCover;          // 388 tray low byte, insert type bits 8-10, 0x1000 on
-  WORD wBackCover;           // 390
-  WORD wBookletMode;         // 392
+  WORD wZoomPercent;  // 386
+  WORD wFrontCover;   // 388 tray low byte, insert type bits 8-10, 0x1000 on
+  WORD wBackCover;    // 390
+  WORD wBookletMode;  // 392
   WORD wReserved394;
-  HGLOBAL hDeviceInfo;       // 396 run time: the configuration header
-  BYTE bJobStatus;           // 400
-  BYTE bOutputFlags;         // 401
-  WORD wCustomWidth;         // 402 1/720 inch
-  WORD wCustomHeight;        // 404 1/720 inch
-  WORD wWinVersion;          // 406 Windows version code of the builder
-  BYTE bVersionMajor;        // 408: 8
-  BYTE bVersionMinor;        // 409: 0
-  WORD wVersionBuild;        // 410: 1107
-  WORD wWatermark;           // 412 watermark index, 0 none
-  BYTE bWMFirstPageOnly;     // 414
+  HGLOBAL hDeviceInfo;    // 396 run time: the configuration header
+  BYTE bJobStatus;        // 400
+  BYTE bOutputFlags;      // 401
+  WORD wCustomWidth;      // 402 1/720 inch
+  WORD wCustomHeight;     // 404 1/720 inch
+  WORD wWinVersion;       // 406 Windows version code of the builder
+  BYTE bVersionMajor;     // 408: 8
+  BYTE bVersionMinor;     // 409: 0
+  WORD wVersionBuild;     // 410: 1107
+  WORD wWatermark;        // 412 watermark index, 0 none
+  BYTE bWMFirstPageOnly;  // 414
   BYTE bReserved415;
-  DWORD hOEMSession;         // 416 run time: plug-in session value
-  HGLOBAL lpOEMFuncs;        // 420 run time: plug-in function table kept by the devmode
-  DWORD hOEMSavedSession;    // 424 run time: one saved outer session
-  BYTE bFontSize;            // 428 points
+  DWORD hOEMSession;       // 416 run time: plug-in session value
+  HGLOBAL lpOEMFuncs;      // 420 run time: plug-in function table kept by the devmode
+  DWORD hOEMSavedSession;  // 424 run time: one saved outer session
+  BYTE bFontSize;          // 428 points
   BYTE bReserved429[3];
   DWORD dwFontCacheSize;     // 432
   BYTE bPaperSourceControl;  // 436
@@ -121,7 +121,7 @@ struct tagDRVDEVMODE {
   WORD wReserved462;
   tagCOLORCORRECT ColorCorrect;  // 464
   BYTE bReserved504[10];
-  BYTE bBundleSize;              // 514
+  BYTE bBundleSize;  // 514
   BYTE bReserved515;
   WORD wPosterHorzOverlap;       // 516
   WORD wPosterVertOverlap;       // 518
@@ -142,17 +142,17 @@ using PDRVDEVMODE = tagDRVDEVMODE*;
 
 // ---- Fixed values (stored; they never change) ----
 
-constexpr WORD kDevmodeSize = 548;          // public and private part
-constexpr WORD kPublicDevmodeSize = 220;    // dmSize
-constexpr WORD kPrivateDevmodeSize = 328;   // private part
+constexpr WORD kDevmodeSize = 548;         // public and private part
+constexpr WORD kPublicDevmodeSize = 220;   // dmSize
+constexpr WORD kPrivateDevmodeSize = 328;  // private part
 constexpr WORD kDevmodeSpecVersion = 0x401;
 constexpr WORD kDevmodeDriverVersion = 1308;
 constexpr WORD kDevmodeSignature = 0x1010;
 constexpr BYTE kDevmodeVersionMajor = 8;
 constexpr BYTE kDevmodeVersionMinor = 0;
 constexpr WORD kDevmodeVersionBuild = 1107;
-constexpr int kDeviceNameChars = 32;        // dmDeviceName, dmFormName
-constexpr int kModelNameBytes = 64;         // szModelName
+constexpr int kDeviceNameChars = 32;  // dmDeviceName, dmFormName
+constexpr int kModelNameBytes = 64;   // szModelName
 // The largest devmode the format can describe: dmDriverExtra is 16 bits.
 constexpr DWORD kMaxDevmodeTotal = kPublicDevmodeSize + 0xFFFFu;
 
@@ -169,9 +169,6 @@ constexpr WORD kEmulationGDI = 8;
 constexpr WORD kEmulationPostScript = 0x10;
 constexpr WORD kEmulationHostRendered = 0x4000;
 constexpr WORD kEmulationColor = 0x8000;
-
-// bCfgFlags: the configuration cache has been written for this devmode.
-constexpr BYTE kCfgFlagCacheWritten = 0x02;
 
 // bOutputFlags.
 constexpr BYTE kOutputNoPathHooks = 0x01;

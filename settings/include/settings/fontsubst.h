@@ -22,19 +22,19 @@ static_assert(sizeof(tagTTSUBST) == 128);
 
 // Error codes of the DDI font-substitution calls (never change).
 constexpr DWORD FS_OK = 0;
-constexpr DWORD FS_ERR_REQUEST = 1;          // list request other than 1, 2, 3, 4, 8, 16, 28
-constexpr DWORD FS_ERR_DEV_COUNT = 2;        // device count output missing
-constexpr DWORD FS_ERR_HOST_COUNT = 3;       // host count output missing
-constexpr DWORD FS_ERR_COUNTS = 4;           // the counts could not be read when opening
-constexpr DWORD FS_ERR_NAME_LIST = 5;        // name output missing, or a session list not allocated
-constexpr DWORD FS_ERR_INDEX_TABLE = 6;      // index output or index table missing
-constexpr DWORD FS_ERR_NOT_OPEN = 9;         // no session open
-constexpr DWORD FS_ERR_ALREADY_OPEN = 10;    // a session is already open
-constexpr DWORD FS_ERR_CLOSE_MODE = 11;      // close mode other than 0 and 1
-constexpr DWORD FS_ERR_DEVICE_NAME = 12;     // device name missing, empty or unknown
-constexpr DWORD FS_ERR_HOST_NAME = 13;       // host name missing, empty or unknown
-constexpr DWORD FS_ERR_DEVMODE = 14;         // no devmode, or not a driver devmode
-constexpr DWORD FS_ERR_NO_SUBSTITUTE = 15;   // the host font has no substitution
+constexpr DWORD FS_ERR_REQUEST = 1;         // list request other than 1, 2, 3, 4, 8, 16, 28
+constexpr DWORD FS_ERR_DEV_COUNT = 2;       // device count output missing
+constexpr DWORD FS_ERR_HOST_COUNT = 3;      // host count output missing
+constexpr DWORD FS_ERR_COUNTS = 4;          // the counts could not be read when opening
+constexpr DWORD FS_ERR_NAME_LIST = 5;       // name output missing, or a session list not allocated
+constexpr DWORD FS_ERR_INDEX_TABLE = 6;     // index output or index table missing
+constexpr DWORD FS_ERR_NOT_OPEN = 9;        // no session open
+constexpr DWORD FS_ERR_ALREADY_OPEN = 10;   // a session is already open
+constexpr DWORD FS_ERR_CLOSE_MODE = 11;     // close mode other than 0 and 1
+constexpr DWORD FS_ERR_DEVICE_NAME = 12;    // device name missing, empty or unknown
+constexpr DWORD FS_ERR_HOST_NAME = 13;      // host name missing, empty or unknown
+constexpr DWORD FS_ERR_DEVMODE = 14;        // no devmode, or not a driver devmode
+constexpr DWORD FS_ERR_NO_SUBSTITUTE = 15;  // the host font has no substitution
 
 // List requests of DDIGetSubstitutionFontList (combinable as 3 and 28).
 constexpr DWORD FS_LIST_HOST_COUNT = 1;
@@ -86,9 +86,9 @@ struct FS_DEVROW {
 // of its own (its handle is what devmodes hold in hFontSubTable).
 struct FS_TABLE {
   DWORD dwHostCount;
-  HGLOBAL hHostRows;    // dwHostCount FS_HOSTROWs, sorted by face
+  HGLOBAL hHostRows;  // dwHostCount FS_HOSTROWs, sorted by face
   DWORD dwDevCount;
-  HGLOBAL hDevRows;     // dwDevCount FS_DEVROWs, sorted by face
+  HGLOBAL hDevRows;  // dwDevCount FS_DEVROWs, sorted by face
   DWORD dwStoredCount;
   HGLOBAL hStoredRows;  // rows read from storage, freed once applied
   DWORD dwUnused;

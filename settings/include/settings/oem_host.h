@@ -107,5 +107,8 @@ constexpr int kOldHookMaxCalls = 65536;
 // ---- Exports ----
 
 // The forwarding calls under their decorated names, for each deliverable's
-// export table:  ORQ_REGISTER_EXPORTS(kOEMForwardExports);
-extern const OrqExport kOEMForwardExports[32];
+// export table:  ORQ_REGISTER_EXPORTS(OEMForwardExports());
+// (A function, so that the table is built before any library start-up code
+// registers it.)
+using OEMExportTable = OrqExport[32];
+const OEMExportTable& OEMForwardExports();

@@ -59,11 +59,11 @@ using PFN_OEM_UpdateCustData = LONG (*)(tagDRVDEVMODE* dm, DWORD value);
 // Watermark parameters: text (51 characters), face (65 characters) and the
 // 32-bit outputs style, [weight,] size, angle, red, green, blue, x, y, flags.
 using PFN_OEM_GetWmarkParams = LONG (*)(tagDRVDEVMODE* dm, DWORD watermark, LPWSTR text, LPWSTR face, LONG* style,
-                                        LONG* size, LONG* angle, LONG* red, LONG* green, LONG* blue, LONG* x,
-                                        LONG* y, LONG* flags);
-using PFN_OEM_GetWmarkParamsEx = LONG (*)(tagDRVDEVMODE* dm, DWORD watermark, LPWSTR text, LPWSTR face,
-                                          LONG* style, LONG* weight, LONG* size, LONG* angle, LONG* red,
-                                          LONG* green, LONG* blue, LONG* x, LONG* y, LONG* flags);
+                                        LONG* size, LONG* angle, LONG* red, LONG* green, LONG* blue, LONG* x, LONG* y,
+                                        LONG* flags);
+using PFN_OEM_GetWmarkParamsEx = LONG (*)(tagDRVDEVMODE* dm, DWORD watermark, LPWSTR text, LPWSTR face, LONG* style,
+                                          LONG* weight, LONG* size, LONG* angle, LONG* red, LONG* green, LONG* blue,
+                                          LONG* x, LONG* y, LONG* flags);
 // The next insert-page handle (0 at the end), with its page, tray, type
 // and count.
 using PFN_OEM_GetIPPInfo = DWORD (*)(tagDRVDEVMODE* dm, DWORD handle, DWORD* page, DWORD* tray, DWORD* type,
@@ -89,45 +89,45 @@ struct FTAB {
   DWORD dwVersion;  // 4
   DWORD dwRefCount;
   HMODULE hModule;
-  LPWSTR pPrinterName;  // private copy (a locked global block)
-  PFN_OEM_AbortDoc pfnAbortDoc;                  // "OEM_AbortDoc"
-  PFN_OEM_BeginSession pfnBeginSession;          // "OEM_BeginSession"
-  PFN_OEM_DevCaps pfnDevCaps;                    // "OEM_DevCaps", else "OEMDevCaps"
-  PFN_OEM_DevInstall pfnDevInstall;              // "OEM_DevInstall"
-  PFN_OEM_EndDoc pfnEndDoc;                      // "OEM_EndDoc"
-  PFN_OEM_EndSession pfnEndSession;              // "OEM_EndSession"
-  PFN_OEM_GetCustDataSize pfnGetCustDataSize;    // "OEM_GetCustDataSize", else "OEMGetCustDataSize"
-  PFN_OEM_GetCustDataSizeEx pfnGetCustDataSizeEx;  // "OEM_GetCustDataSizeEx", else "OEMGetCustDataSizeEx"
-  PFN_OEM_GetPropertyPages pfnGetPropertyPages;  // "OEM_GetPropertyPages"
-  PFN_DrvPropertySheets pfnDocPropSheets;        // "DrvDocumentPropertySheets"
-  PFN_DrvPropertySheets pfnDevPropSheets;        // "DrvDevicePropertySheets"
-  PFN_OEM_Kept pfnOldDriverDialog;               // "OEMDriverDialog"
-  PFN_OEM_Kept pfnOldPropSheet;                  // "OEMPropSheet"
-  PFN_OEM_InitCustData pfnInitCustData;          // "OEM_InitCustData", or "OEMInitCustData" (see below)
-  PFN_OEM_InitCustDataEx pfnInitCustDataEx;      // "OEM_InitCustDataEx"
-  PFN_OEM_CustHeader pfnPDLCustJobHeader;        // "OEM_PDLCustJobHeader"
-  PFN_OEM_CustHeader pfnPDLCustPageHeader;       // "OEM_PDLCustPageHeader"
-  PFN_OEM_CustHeader pfnPJLCustJobFooter;        // "OEM_PJLCustJobFooter"
-  PFN_OEM_CustHeader pfnPJLCustJobHeader;        // "OEM_PJLCustJobHeader"
-  PFN_OEM_OldCustHeader pfnOldPCLCustJobHeader;  // "OEMPCLCustJobHeader"
-  PFN_OEM_OldCustHeader pfnOldPCLCustPageHeader;  // "OEMPCLCustPageHeader"
-  PFN_OEM_OldCustHeader pfnOldPJLCustJobFooter;  // "OEMPJLCustJobFooter"
-  PFN_OEM_OldCustHeader pfnOldPJLCustJobHeader;  // "OEMPJLCustJobHeader"
-  PFN_OEM_ReadCustData pfnReadCustData;          // "OEM_ReadCustData", else "OEMReadCustData"
-  PFN_OEM_StartDoc pfnStartDoc;                  // "OEM_StartDoc"
-  PFN_OEM_WriteCustData pfnWriteCustData;        // "OEM_WriteCustData", else "OEMWriteCustData"
-  PFN_OEM_UpdateCustData pfnUpdateCustData;      // "OEM_UpdateCustData", else "OEMUpdateCustData"
-  PFN_OEM_GetWmarkParams pfnGetWmarkParams;      // "OEM_GetWmarkParams"
-  PFN_OEM_GetWmarkParamsEx pfnGetWmarkParamsEx;  // "OEM_GetWmarkParamsEx"
-  PFN_OEM_GetIPPInfo pfnGetIPPInfo;              // "OEM_GetIPPInfo"
-  PFN_OEM_Kept pfnGetDiskFontList;               // "OEM_GetDiskFontList"
-  PFN_OEM_DocumentEvent pfnDocumentEvent;        // "OEM_DocumentEvent"
+  LPWSTR pPrinterName;                               // private copy (a locked global block)
+  PFN_OEM_AbortDoc pfnAbortDoc;                      // "OEM_AbortDoc"
+  PFN_OEM_BeginSession pfnBeginSession;              // "OEM_BeginSession"
+  PFN_OEM_DevCaps pfnDevCaps;                        // "OEM_DevCaps", else "OEMDevCaps"
+  PFN_OEM_DevInstall pfnDevInstall;                  // "OEM_DevInstall"
+  PFN_OEM_EndDoc pfnEndDoc;                          // "OEM_EndDoc"
+  PFN_OEM_EndSession pfnEndSession;                  // "OEM_EndSession"
+  PFN_OEM_GetCustDataSize pfnGetCustDataSize;        // "OEM_GetCustDataSize", else "OEMGetCustDataSize"
+  PFN_OEM_GetCustDataSizeEx pfnGetCustDataSizeEx;    // "OEM_GetCustDataSizeEx", else "OEMGetCustDataSizeEx"
+  PFN_OEM_GetPropertyPages pfnGetPropertyPages;      // "OEM_GetPropertyPages"
+  PFN_DrvPropertySheets pfnDocPropSheets;            // "DrvDocumentPropertySheets"
+  PFN_DrvPropertySheets pfnDevPropSheets;            // "DrvDevicePropertySheets"
+  PFN_OEM_Kept pfnOldDriverDialog;                   // "OEMDriverDialog"
+  PFN_OEM_Kept pfnOldPropSheet;                      // "OEMPropSheet"
+  PFN_OEM_InitCustData pfnInitCustData;              // "OEM_InitCustData", or "OEMInitCustData" (see below)
+  PFN_OEM_InitCustDataEx pfnInitCustDataEx;          // "OEM_InitCustDataEx"
+  PFN_OEM_CustHeader pfnPDLCustJobHeader;            // "OEM_PDLCustJobHeader"
+  PFN_OEM_CustHeader pfnPDLCustPageHeader;           // "OEM_PDLCustPageHeader"
+  PFN_OEM_CustHeader pfnPJLCustJobFooter;            // "OEM_PJLCustJobFooter"
+  PFN_OEM_CustHeader pfnPJLCustJobHeader;            // "OEM_PJLCustJobHeader"
+  PFN_OEM_OldCustHeader pfnOldPCLCustJobHeader;      // "OEMPCLCustJobHeader"
+  PFN_OEM_OldCustHeader pfnOldPCLCustPageHeader;     // "OEMPCLCustPageHeader"
+  PFN_OEM_OldCustHeader pfnOldPJLCustJobFooter;      // "OEMPJLCustJobFooter"
+  PFN_OEM_OldCustHeader pfnOldPJLCustJobHeader;      // "OEMPJLCustJobHeader"
+  PFN_OEM_ReadCustData pfnReadCustData;              // "OEM_ReadCustData", else "OEMReadCustData"
+  PFN_OEM_StartDoc pfnStartDoc;                      // "OEM_StartDoc"
+  PFN_OEM_WriteCustData pfnWriteCustData;            // "OEM_WriteCustData", else "OEMWriteCustData"
+  PFN_OEM_UpdateCustData pfnUpdateCustData;          // "OEM_UpdateCustData", else "OEMUpdateCustData"
+  PFN_OEM_GetWmarkParams pfnGetWmarkParams;          // "OEM_GetWmarkParams"
+  PFN_OEM_GetWmarkParamsEx pfnGetWmarkParamsEx;      // "OEM_GetWmarkParamsEx"
+  PFN_OEM_GetIPPInfo pfnGetIPPInfo;                  // "OEM_GetIPPInfo"
+  PFN_OEM_Kept pfnGetDiskFontList;                   // "OEM_GetDiskFontList"
+  PFN_OEM_DocumentEvent pfnDocumentEvent;            // "OEM_DocumentEvent"
   PFN_OEM_BidiGetPrinterData pfnBidiGetPrinterData;  // "OEM_BidiGetPrinterData"
-  PFN_OEM_Kept pfnDriverDialog;                  // "OEM_DriverDialog"
-  PFN_OEM_GetConfig pfnGetConfig;                // "OEM_GetConfig"
-  void* pReserved;                               // always null
-  PFN_OEM_InitUIData pfnInitUIData;              // "OEM_InitUIData"
-  PFN_OEM_Kept pfnSetHPVList;                    // "OEM_SetHPVList", off Windows NT 4.0 to Server 2003
+  PFN_OEM_Kept pfnDriverDialog;                      // "OEM_DriverDialog"
+  PFN_OEM_GetConfig pfnGetConfig;                    // "OEM_GetConfig"
+  void* pReserved;                                   // always null
+  PFN_OEM_InitUIData pfnInitUIData;                  // "OEM_InitUIData"
+  PFN_OEM_Kept pfnSetHPVList;                        // "OEM_SetHPVList", off Windows NT 4.0 to Server 2003
 };
 
 constexpr DWORD kFtabVersion = 4;

@@ -1,8 +1,6 @@
 // orqpdd dump: the compiled configuration of a PDD file, or of a cache
 // file, as readable text, section by section.  Golden tests compare it, so
 // the output depends on nothing but the input: no paths, times or handles.
-#include "orqpdd_dump.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
 #include "settings/bdd_cache.h"
@@ -111,12 +110,18 @@ void Line(std::string& out, const char* fmt, ...) {
 
 const char* LanguageName(DWORD lang) {
   switch (lang) {
-    case 0: return "none";
-    case 1: return "PCL 5";
-    case 4: return "PCL XL";
-    case 8: return "GDI";
-    case 16: return "PostScript";
-    default: return "unknown";
+    case 0:
+      return "none";
+    case 1:
+      return "PCL 5";
+    case 4:
+      return "PCL XL";
+    case 8:
+      return "GDI";
+    case 16:
+      return "PostScript";
+    default:
+      return "unknown";
   }
 }
 
@@ -125,19 +130,32 @@ void DumpHeader(std::string& o, const BDD& h) {
     DWORD bit;
     const char* name;
   } kCaps[] = {
-      {kCapApplyInApps, "apply-in-apps"},       {kCapApplyInPrinters, "apply-in-printers"},
-      {kCapHideRomFonts, "hide-rom-fonts"},     {kCapPrinterDither, "printer-halftone"},
-      {kCapDriverDither, "driver-halftone"},    {kCapPrinterDitherDefault, "printer-halftone-default"},
-      {kCapDuplex, "duplex"},                   {kCapCollate, "collate"},
-      {kCapNotEnglish, "not-english"},          {kCapTextClipping, "text-clipping"},
-      {kCapLandscapeMinus90, "landscape-minus90"}, {kCapLockBooklet, "lock-booklet"},
-      {kCapLockZoom, "lock-zoom"},              {kCapLockFitToSize, "lock-fit-to-size"},
-      {kCapLockBindMargins, "lock-binding-margins"}, {kCapLockNup, "lock-nup"},
-      {kCapDriverScaling, "driver-scaling"},    {kCapDriverTranslation, "driver-translation"},
-      {kCapStapler, "stapler"},                 {kCapFillTraps, "fill-traps-driver"},
-      {kCapRasterRotation, "raster-rotation-driver"}, {kCapStrokeTraps, "stroke-traps-driver"},
-      {kCapLoadBalance, "load-balance"},        {kCapRestrictClient, "restrict-client"},
-      {kCapFullBleed, "full-bleed"},            {kCapPreview, "preview"},
+      {kCapApplyInApps, "apply-in-apps"},
+      {kCapApplyInPrinters, "apply-in-printers"},
+      {kCapHideRomFonts, "hide-rom-fonts"},
+      {kCapPrinterDither, "printer-halftone"},
+      {kCapDriverDither, "driver-halftone"},
+      {kCapPrinterDitherDefault, "printer-halftone-default"},
+      {kCapDuplex, "duplex"},
+      {kCapCollate, "collate"},
+      {kCapNotEnglish, "not-english"},
+      {kCapTextClipping, "text-clipping"},
+      {kCapLandscapeMinus90, "landscape-minus90"},
+      {kCapLockBooklet, "lock-booklet"},
+      {kCapLockZoom, "lock-zoom"},
+      {kCapLockFitToSize, "lock-fit-to-size"},
+      {kCapLockBindMargins, "lock-binding-margins"},
+      {kCapLockNup, "lock-nup"},
+      {kCapDriverScaling, "driver-scaling"},
+      {kCapDriverTranslation, "driver-translation"},
+      {kCapStapler, "stapler"},
+      {kCapFillTraps, "fill-traps-driver"},
+      {kCapRasterRotation, "raster-rotation-driver"},
+      {kCapStrokeTraps, "stroke-traps-driver"},
+      {kCapLoadBalance, "load-balance"},
+      {kCapRestrictClient, "restrict-client"},
+      {kCapFullBleed, "full-bleed"},
+      {kCapPreview, "preview"},
       {kCapColor, "colour"},
   };
   Line(o, "header");
@@ -285,8 +303,7 @@ void DumpPagePixels(std::string& o, const Locked& c) {
 void DumpEnvironment(std::string& o, const Locked& c) {
   DWORD n = c.count(kSectEnvName);
   Line(o, "environment (%u)", n);
-  for (DWORD i = 0; i < n; ++i)
-    Line(o, "  %s = %s", c.text(kSectEnvName, i).c_str(), c.text(kSectEnvValue, i).c_str());
+  for (DWORD i = 0; i < n; ++i) Line(o, "  %s = %s", c.text(kSectEnvName, i).c_str(), c.text(kSectEnvValue, i).c_str());
 }
 
 void DumpColour(std::string& o, const Locked& c) {
@@ -320,9 +337,8 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-std::string OrqpddDumpText(const BDD* header) {
+// The text of one configuration (its header locked).
+std::string DumpText(const BDD* header) {
   std::string o;
   BDD h;
   std::memcpy(&h, header, sizeof h);
@@ -345,13 +361,18 @@ std::string OrqpddDumpText(const BDD* header) {
   return o;
 }
 
-int OrqpddDump(int argc, char** argv) {
+}  // namespace
+
+int RunDump(int argc, char** argv) {
   bool cache = false;
   const char* file = nullptr;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--cache") == 0) cache = true;
-    else if (!file) file = argv[i];
-    else return Usage();
+    if (std::strcmp(argv[i], "--cache") == 0)
+      cache = true;
+    else if (!file)
+      file = argv[i];
+    else
+      return Usage();
   }
   if (!file) return Usage();
 
@@ -371,10 +392,12 @@ int OrqpddDump(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "orqpdd: %s: not a configuration cache (%s)\n", file, why);
   } else {
     ok = DDIReadPDDFile(0, header, h, OrqUtf8ToUtf16(file).c_str());
-    if (!ok) std::fprintf(stderr, "orqpdd: %s: does not compile (no papers, trays or resolutions, or unreadable)\n", file);
-    else WidenTexts(h);
+    if (!ok)
+      std::fprintf(stderr, "orqpdd: %s: does not compile (no papers, trays or resolutions, or unreadable)\n", file);
+    else
+      WidenTexts(h);
   }
-  if (ok) std::fputs(OrqpddDumpText(h).c_str(), stdout);
+  if (ok) std::fputs(DumpText(h).c_str(), stdout);
   GlobalUnlock(header);
   BddFree(header);
   return ok ? 0 : 1;

@@ -11,6 +11,7 @@
 // Record layouts are the Windows ABI ones (sizes asserted below).
 #pragma once
 
+#include "platform/logfont.h"
 #include "platform/spooler.h"
 #include "platform/win_types.h"
 
@@ -19,27 +20,7 @@ using LPARAM = LONG_PTR;
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
 
-constexpr DWORD LF_FACESIZE = 32;
 constexpr DWORD LF_FULLFACESIZE = 64;
-
-struct LOGFONTW {
-  LONG lfHeight;       // > 0 cell height, < 0 character (em) height, 0 default
-  LONG lfWidth;        // average character width, 0 for the face's own
-  LONG lfEscapement;   // tenths of a degree, counter-clockwise
-  LONG lfOrientation;  // ignored: glyphs turn with the escapement
-  LONG lfWeight;       // 0 (don't care) or 100..900
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfFaceName) == 28);
-using LPLOGFONTW = LOGFONTW*;
 
 struct ENUMLOGFONTW {
   LOGFONTW elfLogFont;

@@ -77,7 +77,7 @@ struct Plan {
   std::u16string driver;  // the driver's name: the description's file name
 };
 
-bool ReadFile(const fs::path& path, std::string* out) {
+bool ReadWholeFile(const fs::path& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;
@@ -117,7 +117,7 @@ std::vector<std::string> IncludedNames(std::string text) {
 bool CollectIncludes(const fs::path& base_dir, const fs::path& file, int depth, std::set<fs::path>* seen,
                      std::vector<fs::path>* out, std::string* error) {
   std::string text;
-  if (!ReadFile(file, &text)) {
+  if (!ReadWholeFile(file, &text)) {
     *error = "cannot read '" + file.string() + "'";
     return false;
   }

@@ -7,7 +7,7 @@
 
 #include "layout_internal.h"
 #include "render/layout.h"
-#include "render/paper_access.h"
+#include "render/rcfg.h"
 
 namespace {
 

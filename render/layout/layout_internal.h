@@ -1,14 +1,11 @@
 // Helpers shared by the page-layout sources: checked 64-bit arithmetic,
-// the devmode's resolution and a read-only view of the loaded
-// configuration.
+// the devmode's resolution and orientation, and the portrait paper search.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 
-#include "platform/kernel.h"
 #include "platform/win_types.h"
-#include "settings/bdd_format.h"
 #include "settings/devmode.h"
 
 namespace layout {
@@ -47,50 +44,5 @@ inline DWORD DMFlags(const tagDRVDEVMODE* dm) { return dm->dwDMFlags; }
 // Index of the first non-custom paper whose portrait width and length in
 // 0.1 mm each lie within `tolerance` of the given ones; -1 when none.
 LONG FindPortraitPaper(tagDRVDEVMODE* dm, LONG width, LONG length, LONG tolerance);
-
-// A locked view of the devmode's configuration header.  The configuration
-// is retrieved first; an invalid or stale handle gives an empty view.
-class CfgView {
- public:
-  explicit CfgView(tagDRVDEVMODE* dm);
-  ~CfgView();
-  CfgView(const CfgView&) = delete;
-  CfgView& operator=(const CfgView&) = delete;
-
-  explicit operator bool() const { return hdr_ != nullptr; }
-  const BDD* operator->() const { return hdr_; }
-  const BDD* get() const { return hdr_; }
-
- private:
-  HGLOBAL handle_ = 0;
-  BDD* hdr_ = nullptr;
-};
-
-// A locked view of one section's data, bounded by the smaller of its total
-// and its block's size.
-class SectView {
- public:
-  SectView(const CfgView& cfg, int section);
-  ~SectView();
-  SectView(const SectView&) = delete;
-  SectView& operator=(const SectView&) = delete;
-
-  DWORD count() const { return count_; }
-  DWORD item_size() const { return item_; }
-  // Item i, or null when it lies outside the data.
-  const BYTE* item(int64_t i) const { return at(i * item_, item_); }
-  // `bytes` at byte offset `offset`, or null when they lie outside.
-  const BYTE* at(int64_t offset, int64_t bytes) const;
-  WORD word(int64_t i) const;
-  DWORD fixup() const { return fixup_; }
-
- private:
-  HGLOBAL handle_ = 0;
-  const BYTE* data_ = nullptr;
-  uint64_t size_ = 0;
-  DWORD count_ = 0;
-  DWORD item_ = 0;
-  DWORD fixup_ = 0;
-};
 
 }  // namespace layout

@@ -6,7 +6,7 @@
 
 #include "layout_internal.h"
 #include "render/layout.h"
-#include "render/paper_access.h"
+#include "render/rcfg.h"
 #include "settings/bdd_format.h"
 #include "settings/cfg_access.h"
 

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,10 +34,14 @@
 #include "settings/cfg_access.h"
 #include "settings/devmode.h"
 #include "temp_root.h"
+#include "test_plugin.h"
 
 namespace layout_test {
 
-inline std::string Description(const std::string& model, const std::string& pageLayout = "0") {
+// `pagePixels`: with the page-pixel line for A4 (which gives every paper a
+// table entry); without it every pixel size is computed.
+inline std::string Description(const std::string& model, const std::string& pageLayout = "0",
+                               bool pagePixels = true) {
   return "*PDD-ORB: layout\n*Product: \"" + model + R"("
 *FileVersion: "1.0"
 *PrinterLanguage: PCLXL
@@ -56,7 +62,6 @@ inline std::string Description(const std::string& model, const std::string& page
 *CustomPageSize Custom: 72 72 1000 1500
 *DefaultCustomPageSize: 432 576
 *CustomPageMargins: 18 18 18 18 0 0 0 0
-*PagePixels A4: 600dpi 4700 6800
 *DefaultPageSize: Letter
 *InputSlot Auto: 7
 *InputSlot Lower: -1
@@ -70,7 +75,7 @@ inline std::string Description(const std::string& model, const std::string& page
 *StapleDirection Stapler: FromBottom
 *DefaultOutputBin: Face
 *Environment PageLayout: )" +
-         pageLayout + "\n";
+         pageLayout + "\n" + (pagePixels ? "*PagePixels A4: 600dpi 4700 6800\n" : "");
 }
 
 // Paper indexes and ids of the description.
@@ -135,6 +140,8 @@ class LayoutTest : public orq_test::TempRootTest {
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
     CloseHandle(f);
+    // Configurations load only through a plug-in beside the description.
+    EXPECT_TRUE(orq_test::InstallPlugin(path));
     std::u16string driver = u"Layout driver " + name, gfx = u"OrqGfx.DLL", ui = u"OrqUi.DLL";
     DRIVER_INFO_2W di{};
     di.cVersion = 3;
@@ -150,7 +157,10 @@ class LayoutTest : public orq_test::TempRootTest {
     pi.pPortName = port.data();
     HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
     EXPECT_NE(h, 0u);
-    if (h) printers_.push_back(h);
+    if (h) {
+      printers_.push_back(h);
+      names_[h] = name;
+    }
     return h;
   }
 
@@ -164,6 +174,9 @@ class LayoutTest : public orq_test::TempRootTest {
     dm->wDevmodeSize = kDevmodeSize;
     dm->wSignature = kDevmodeSignature;
     dm->hPrinter = printer ? printer : printer_;
+    // The plug-in host finds the printer's plug-in through its name.
+    const std::u16string& name = names_[dm->hPrinter];
+    std::memcpy(dm->dmPublic.dmDeviceName, name.data(), std::min<size_t>(name.size(), 31) * 2);
     dm->dmPublic.dmPrintQuality = 600;
     dm->dmPublic.dmYResolution = 600;
     dm->dmPublic.dmOrientation = 1;
@@ -182,6 +195,7 @@ class LayoutTest : public orq_test::TempRootTest {
 
  private:
   std::vector<HANDLE> printers_;
+  std::map<HANDLE, std::u16string> names_;
 };
 
 }  // namespace layout_test

@@ -19,7 +19,8 @@
 
 #include "platform/win_types.h"
 #include "render/pxl_writer.h"
-#include "settings/devmode.h"
+// The driver devmode (settings/devmode.h).
+struct tagDRVDEVMODE;
 
 // ---- dwDMFlags bits that page layout reads ----
 inline constexpr DWORD kNupFlagColumnsFirst = 0x08;   // fill down the columns first

@@ -30,6 +30,8 @@
 #include "embedded.h"
 #include "gfx_job.h"
 #include "job_options.h"
+#include "page_draw.h"
+#include "page_image.h"
 #include "page_script.h"
 #include "platform/spooler.h"
 #include "platform/store.h"
@@ -301,9 +303,13 @@ int Run(const std::vector<std::string>& raw_args) {
   }
   for (const std::string& input : parsed.positional) {
     std::string text;
-    if (!ReadWhole(input, &text, &error) || !ParsePageScript(text, input, &pages, &error)) {
+    // A page image prints as a page of its own, fitted to the page.
+    if (IsPageImageName(input)) {
+      text = ImagePageScript(fs::absolute(input).string());
+    } else if (!ReadWhole(input, &text, &error)) {
       return Fail("%s", error.c_str());
     }
+    if (!ParsePageScript(text, input, &pages, &error)) return Fail("%s", error.c_str());
     if (document.empty()) document = Wide(fs::path(input).filename().string());
   }
   if (pages.empty()) return Fail("the page scripts hold no page");

@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "job_options.h"
+#include "page_draw.h"
 #include "orqui_library.h"
 #include "platform/engine.h"
 #include "platform/kernel.h"
@@ -124,6 +125,7 @@ class Device {
   }
 
   SURFOBJ* surface() const { return pso_; }
+  HDEV hdev() const { return hdev_; }
 
   PFN_DrvStartDoc start_doc = nullptr;
   PFN_DrvEndDoc end_doc = nullptr;
@@ -222,8 +224,11 @@ bool RunGfxJob(const JobRequest& request, std::string* error) {
       ok = false;
       break;
     }
-    // The page's drawing commands belong to the drawing parts of the
-    // driver; a script can only name those the reader knows.
+    // The page's drawing commands, through the driver's drawing calls.
+    if (!DrawPageCommands(page, DrawTarget{device->hdev(), device->surface()}, error)) {
+      ok = false;
+      break;
+    }
     if (!device->send_page(device->surface())) {
       *error = Where(page) + ": the driver could not end the page";
       ok = false;

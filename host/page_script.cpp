@@ -2,6 +2,7 @@
 #include "page_script.h"
 
 #include "cli.h"
+#include "page_draw.h"
 
 namespace orqprint {
 
@@ -9,6 +10,7 @@ namespace {
 
 // The drawing commands.  Each drawing part of the driver adds its own.
 constexpr ScriptCommandSpec kCommands[] = {
+    {kImageCommandName, kImageCommandUsage, CheckImageCommand},
     {nullptr, nullptr, nullptr},
 };
 

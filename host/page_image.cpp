@@ -1,0 +1,259 @@
+// PNM and PNG readers of the host.
+
+#include "page_image.h"
+
+#include <png.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine.h"
+
+namespace orqprint {
+
+namespace {
+
+// A cursor over the header and plain samples of a PNM file.
+class PnmText {
+ public:
+  explicit PnmText(const std::string& b) : b_(b) {}
+
+  // The next unsigned decimal number after blanks and # comments.
+  bool Number(unsigned long* v) {
+    Skip();
+    if (pos_ >= b_.size() || !std::isdigit(static_cast<unsigned char>(b_[pos_]))) return false;
+    unsigned long n = 0;
+    while (pos_ < b_.size() && std::isdigit(static_cast<unsigned char>(b_[pos_]))) {
+      n = n * 10 + static_cast<unsigned long>(b_[pos_++] - '0');
+      if (n > 0xFFFFFFFFul) return false;
+    }
+    *v = n;
+    return true;
+  }
+  // One plain PBM digit (they need no blank between them).
+  bool Bit(unsigned* v) {
+    Skip();
+    if (pos_ >= b_.size() || (b_[pos_] != '0' && b_[pos_] != '1')) return false;
+    *v = static_cast<unsigned>(b_[pos_++] - '0');
+    return true;
+  }
+  // After the header's last number: exactly one white-space byte.
+  bool EndOfHeader() {
+    if (pos_ >= b_.size() || !std::isspace(static_cast<unsigned char>(b_[pos_]))) return false;
+    ++pos_;
+    return true;
+  }
+  size_t pos() const { return pos_; }
+
+ private:
+  void Skip() {
+    while (pos_ < b_.size()) {
+      if (b_[pos_] == '#') {
+        while (pos_ < b_.size() && b_[pos_] != '\n' && b_[pos_] != '\r') ++pos_;
+      } else if (std::isspace(static_cast<unsigned char>(b_[pos_]))) {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+  const std::string& b_;
+  size_t pos_ = 0;
+};
+
+bool SizeOk(unsigned long w, unsigned long h, std::string* error) {
+  if (w == 0 || h == 0) {
+    *error = "the image is empty";
+    return false;
+  }
+  if (w > static_cast<unsigned long>(kMaxImageSide) || h > static_cast<unsigned long>(kMaxImageSide) ||
+      1ull * w * h > kMaxImagePixels) {
+    *error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+    return false;
+  }
+  return true;
+}
+
+void GrayPalette(PageImage* image) {
+  image->palette.resize(256);
+  for (ULONG i = 0; i < 256; ++i) image->palette[i] = i * 0x010101u;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+bool IsPageImageName(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = Lower(path.substr(dot + 1));
+  return ext == "pbm" || ext == "pgm" || ext == "ppm" || ext == "pnm" || ext == "png";
+}
+
+bool ReadPnm(const std::string& bytes, PageImage* image, std::string* error) {
+  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6') {
+    *error = "not a PNM image";
+    return false;
+  }
+  const int kind = bytes[1] - '0';
+  const bool plain = kind <= 3;
+  const int channels = kind % 3 == 0 ? 3 : 1;  // P3, P6 colour
+  const bool bitmap = kind == 1 || kind == 4;
+  // The magic number is two bytes; the cursor starts after it.
+  std::string rest = bytes.substr(2);
+  PnmText h(rest);
+  unsigned long w = 0, ht = 0, maxval = 1;
+  if (!h.Number(&w) || !h.Number(&ht) || (!bitmap && !h.Number(&maxval))) {
+    *error = "the PNM header is cut short or malformed";
+    return false;
+  }
+  if (!SizeOk(w, ht, error)) return false;
+  if (!bitmap && (maxval == 0 || maxval > 65535)) {
+    *error = "the PNM maximum value is out of range";
+    return false;
+  }
+  if (!plain && !h.EndOfHeader()) {
+    *error = "the PNM header is cut short or malformed";
+    return false;
+  }
+  image->width = static_cast<LONG>(w);
+  image->height = static_cast<LONG>(ht);
+  image->palette.clear();
+  if (bitmap) {
+    image->format = BMF_1BPP;
+    image->rowBytes = static_cast<LONG>((w + 7) / 8);
+    // A set bit is black.
+    image->palette = {0xFFFFFF, 0x000000};
+  } else if (channels == 1) {
+    image->format = BMF_8BPP;
+    image->rowBytes = static_cast<LONG>(w);
+    GrayPalette(image);
+  } else {
+    image->format = BMF_24BPP;
+    image->rowBytes = static_cast<LONG>(3 * w);
+  }
+  image->rows.assign(static_cast<size_t>(image->rowBytes) * ht, 0);
+
+  const size_t samples = static_cast<size_t>(w) * ht * channels;
+  auto scale = [maxval](unsigned long v) { return static_cast<BYTE>(v >= maxval ? 255 : v * 255 / maxval); };
+  if (plain) {
+    for (size_t i = 0; i < samples; ++i) {
+      unsigned long v = 0;
+      unsigned bit = 0;
+      const bool got = bitmap ? h.Bit(&bit) : h.Number(&v);
+      if (!got) {
+        *error = "the PNM samples are cut short or malformed";
+        return false;
+      }
+      const size_t x = i % (w * channels), y = i / (w * channels);
+      if (bitmap) {
+        if (bit) image->rows[y * image->rowBytes + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+      } else {
+        if (v > maxval) {
+          *error = "a PNM sample is above the maximum value";
+          return false;
+        }
+        image->rows[y * image->rowBytes + x] = scale(v);
+      }
+    }
+    return true;
+  }
+  const size_t at = 2 + h.pos();
+  const size_t sampleBytes = bitmap ? 0 : (maxval > 255 ? 2 : 1);
+  const size_t need = bitmap ? static_cast<size_t>(image->rowBytes) * ht : samples * sampleBytes;
+  if (bytes.size() < at || bytes.size() - at < need) {
+    *error = "the PNM pixels are cut short";
+    return false;
+  }
+  const auto* p = reinterpret_cast<const BYTE*>(bytes.data()) + at;
+  if (bitmap) {
+    std::memcpy(image->rows.data(), p, need);
+    return true;
+  }
+  // Rows are unpadded: sample i is byte i.
+  if (sampleBytes == 1 && maxval == 255) {
+    std::memcpy(image->rows.data(), p, samples);
+    return true;
+  }
+  std::vector<BYTE> levels(maxval + 1);
+  for (unsigned long v = 0; v <= maxval; ++v) levels[v] = scale(v);
+  for (size_t i = 0; i < samples; ++i) {
+    const unsigned long v = sampleBytes == 2 ? (static_cast<unsigned long>(p[2 * i]) << 8 | p[2 * i + 1]) : p[i];
+    if (v > maxval) {
+      *error = "a PNM sample is above the maximum value";
+      return false;
+    }
+    image->rows[i] = levels[v];
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& path, PageImage* image, std::string* error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    *error = std::string("not a readable PNG image: ") + png.message;
+    return false;
+  }
+  if (!SizeOk(png.width, png.height, error)) {
+    png_image_free(&png);
+    return false;
+  }
+  const bool gray = (png.format & PNG_FORMAT_FLAG_COLOR) == 0;
+  png.format = gray ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  image->width = static_cast<LONG>(png.width);
+  image->height = static_cast<LONG>(png.height);
+  image->format = gray ? BMF_8BPP : BMF_24BPP;
+  image->rowBytes = static_cast<LONG>(PNG_IMAGE_ROW_STRIDE(png));
+  image->rows.assign(PNG_IMAGE_SIZE(png), 0);
+  image->palette.clear();
+  if (gray) GrayPalette(image);
+  // Transparent parts are laid on white.
+  const png_color white{255, 255, 255};
+  if (!png_image_finish_read(&png, &white, image->rows.data(), image->rowBytes, nullptr)) {
+    *error = std::string("the PNG image cannot be decoded: ") + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  return true;
+}
+
+bool LoadPageImage(const std::string& path, PageImage* image, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot be opened";
+    return false;
+  }
+  char magic[8] = {};
+  in.read(magic, sizeof magic);
+  const bool png = in.gcount() == 8 && std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0;
+  bool ok;
+  std::string why;
+  if (png) {
+    ok = ReadPng(path, image, &why);
+  } else {
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<unsigned long long>(size) > kMaxImageFileBytes) {
+      *error = path + ": the file is too large";
+      return false;
+    }
+    in.seekg(0);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), size);
+    ok = in.gcount() == size && ReadPnm(bytes, image, &why);
+    if (!ok && why.empty()) why = "cannot be read";
+  }
+  if (!ok) *error = path + ": " + why;
+  return ok;
+}
+
+}  // namespace orqprint

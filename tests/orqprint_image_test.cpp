@@ -1,0 +1,172 @@
+// Page images through orqprint print: PNM and PNG files drawn by the
+// script command `image` and given as pages of their own, read back from
+// the job with pxldump's raster decoder and compared with their pixels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pxldump/decoder.h"
+#include "pxldump/images.h"
+#include "render/pxl_wire.h"
+#include "run_program.h"
+#include "temp_root.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+uint32_t Crc32(const std::string& data) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
+std::string Be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A PNG of 8-bit RGB pixels (rows of 3 x w bytes), its data in one stored
+// deflate block.
+std::string Png(uint32_t w, uint32_t h, const Bytes& rgb) {
+  std::string raw;
+  for (uint32_t y = 0; y < h; ++y) {
+    raw += '\0';  // filter: none
+    raw.append(reinterpret_cast<const char*>(rgb.data()) + y * 3 * w, 3 * w);
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  const uint16_t len = static_cast<uint16_t>(raw.size());
+  std::string z = "\x78\x01";
+  z += '\x01';
+  z += static_cast<char>(len & 0xFF);
+  z += static_cast<char>(len >> 8);
+  z += static_cast<char>(~len & 0xFF);
+  z += static_cast<char>((~len >> 8) & 0xFF);
+  z += raw + Be32(b << 16 | a);
+  const std::string ihdr = Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", "");
+}
+
+class ImagePrintTest : public orq_test::TempRootTest {
+ protected:
+  orq_test::ProgramResult Print(std::vector<std::string> inputs) {
+    std::vector<std::string> args = {"--root", root_.path(), "print", "-o", "font-mapping=ForceHost",
+                                     "--output", Path("job.pxl").string()};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
+  }
+  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
+  std::vector<pxldump::Raster> Rasters() {
+    const std::string bytes = ReadFile(Path("job.pxl"));
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const pxldump::Stream s = pxldump::Decode(data, bytes.size());
+    EXPECT_TRUE(s.ok()) << (s.fault ? pxldump::FormatFault(*s.fault) : "");
+    return pxldump::ExtractRasters(s, data, bytes.size());
+  }
+};
+
+TEST_F(ImagePrintTest, ScriptImagesOfEachFormat) {
+  const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};  // 3 x 2
+  WriteFile(Path("a.ppm"), "P6\n# a comment\n3 2\n255\n" + std::string(rgb.begin(), rgb.end()));
+  WriteFile(Path("b.pgm"), "P2\n4 2\n15\n0 5 10 15\n15 10 5 0\n");
+  WriteFile(Path("c.pbm"), std::string("P4\n10 1\n\xA5\x40", 10));
+  WriteFile(Path("d.png"), Png(3, 2, rgb));
+  WriteFile(Path("job.page"),
+            "page\n"
+            "image a.ppm 10 20\n"
+            "image b.pgm 30 40 8 4\n"
+            "image c.pbm\n"
+            "image d.png 0 100\n");
+  const orq_test::ProgramResult r = Print({Path("job.page").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<pxldump::Raster> rasters = Rasters();
+  ASSERT_EQ(rasters.size(), 4u);
+  for (const pxldump::Raster& x : rasters) EXPECT_EQ(x.fault, "");
+
+  // The PPM and the PNG: the same RGB pixels, at their own size.
+  for (size_t i : {0u, 3u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rasters[i].width, 3u);
+    EXPECT_EQ(rasters[i].colorSpace, pxl::eRGB);
+    EXPECT_EQ(rasters[i].pixels, rgb);
+  }
+  // The PGM, stretched to 8 x 4 (the printer scales): its levels, scaled
+  // from 15 to 255, through the palette.
+  const pxldump::Raster& g = rasters[1];
+  EXPECT_EQ(g.destWidth, 8u);
+  EXPECT_EQ(g.destHeight, 4u);
+  ASSERT_EQ(g.mapping, pxl::eIndexedPixel);
+  EXPECT_EQ(g.Sample(1, 0), 85u);
+  EXPECT_EQ(g.Sample(3, 0), 255u);
+  EXPECT_EQ(g.palette[3 * 85], 85);
+  // The PBM: set bits are black.
+  const pxldump::Raster& b = rasters[2];
+  EXPECT_EQ(b.depth, 1);
+  EXPECT_EQ(b.Sample(0, 0), 1u);
+  EXPECT_EQ(b.Sample(1, 0), 0u);
+  ASSERT_GE(b.palette.size(), 6u);
+  EXPECT_EQ(b.palette[3], 0);  // entry 1 is black
+}
+
+TEST_F(ImagePrintTest, AnImageFileIsAPageOfItsOwn) {
+  Bytes rgb(40 * 20 * 3, 200);
+  WriteFile(Path("wide.ppm"), "P6 40 20 255\n" + std::string(rgb.begin(), rgb.end()));
+  const orq_test::ProgramResult r = Print({Path("wide.ppm").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<pxldump::Raster> rasters = Rasters();
+  ASSERT_EQ(rasters.size(), 1u);
+  // Fitted to the printable width at its own proportions.
+  EXPECT_GT(rasters[0].destWidth, 1000u);
+  EXPECT_EQ(rasters[0].destWidth, rasters[0].destHeight * 2);
+}
+
+TEST_F(ImagePrintTest, BadImagesAndCommandsStopTheJob) {
+  WriteFile(Path("short.ppm"), "P6\n4 4\n255\nabc");
+  WriteFile(Path("short.page"), "page\nimage short.ppm 0 0\n");
+  orq_test::ProgramResult r = Print({Path("short.page").string()});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("short.page:2:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("job.pxl")));
+
+  WriteFile(Path("words.page"), "page\nimage a.ppm 1 2 3\n");
+  r = Print({Path("words.page").string()});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("words.page:2:"), std::string::npos) << r.err;
+
+  WriteFile(Path("huge.pgm"), "P5 70000 1 255\n");
+  WriteFile(Path("huge.page"), "page\nimage huge.pgm\n");
+  r = Print({Path("huge.page").string()});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("too large"), std::string::npos) << r.err;
+}
+
+}  // namespace

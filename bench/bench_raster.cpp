@@ -122,8 +122,8 @@ void Halftone(benchmark::State& state) {
     for (const auto& row : rows)
       rec.pfnWriteGrayRow(&rec, nullptr, row.data(), nullptr, kPixels, 3, pageRow++, (kPixels + 7) / 8, out.data());
   }
-  state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRows * kPixels / 1e6,
-                                               benchmark::Counter::kIsRate);
+  state.counters["Mpx/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRows * kPixels / 1e6, benchmark::Counter::kIsRate);
   state.SetLabel(Name(kind));
   HT_FreeDither(&rec);
 }

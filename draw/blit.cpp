@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "blit_internal.h"
-#include "platform/kernel.h"
 #include "gs_setters_internal.h"
+#include "platform/kernel.h"
 #include "raster_internal.h"
 #include "render/drvfuncs.h"
 
@@ -45,8 +45,8 @@ void BeginBlit(PDEV* pdev, const char* name) {
 LONG StretchImage(PDEV* pdev, STRETCHINFO* info, CLIPOBJ* pco, const ULONG* brushColour, const RECTL* prclDest,
                   const RECTL* prclSrc) {
   const LONG dstX = prclDest->left < prclDest->right ? prclDest->left : prclDest->right;
-  const LONG dstWidth = prclDest->right > prclDest->left ? prclDest->right - prclDest->left
-                                                         : prclDest->left - prclDest->right;
+  const LONG dstWidth =
+      prclDest->right > prclDest->left ? prclDest->right - prclDest->left : prclDest->left - prclDest->right;
   LONG dstY = prclDest->top;
   LONG dstHeight = prclDest->bottom - prclDest->top;
   if (prclDest->bottom < prclDest->top) {
@@ -188,6 +188,6 @@ BOOL PDLStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     const LONG result = StretchImage(pdev, info, pco, pbo ? &pbo->iSolidColor : nullptr, prclDest, prclSrc);
     if (result != 0) return static_cast<BOOL>(result);
   }
-  return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
-                          pbo, rop);
+  return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, pbo,
+                          rop);
 }

@@ -21,5 +21,5 @@ int PDLCheckRop4(SURFOBJ* source, SURFOBJ* target, ROP4* rop4);
 
 // An unscaled copy of the source into the target rectangle as an image:
 // OutputRaster's result, or -1 when the stretch record cannot be made.
-LONG DrvRasterBlt(PDEV* pdev, SURFOBJ* source, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, BRUSHOBJ* pbo,
-                  ROP4 rop4, POINTL* pptlSrc);
+LONG DrvRasterBlt(PDEV* pdev, SURFOBJ* source, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, BRUSHOBJ* pbo, ROP4 rop4,
+                  POINTL* pptlSrc);

@@ -1,7 +1,6 @@
 // Raster-operation classes and what each blit becomes.
 
 #include "blit_internal.h"
-
 #include "raster_test_fixture.h"
 #include "render/drvfuncs.h"
 #include "render/pxl_wire.h"

@@ -58,7 +58,8 @@ ULONG ReadPixel(const BYTE* row, LONG x, ULONG format) {
 }
 
 BYTE GrayOf(const PDEV* pdev, ULONG c) {
-  if (!pdev->apXfers[0]) return static_cast<BYTE>((77 * (c & 0xFF) + 150 * ((c >> 8) & 0xFF) + 29 * ((c >> 16) & 0xFF)) >> 8);
+  if (!pdev->apXfers[0])
+    return static_cast<BYTE>((77 * (c & 0xFF) + 150 * ((c >> 8) & 0xFF) + 29 * ((c >> 16) & 0xFF)) >> 8);
   return XferGray(pdev->apXfers[0], pdev->apXfers[1], pdev->apXfers[2], c);
 }
 
@@ -73,8 +74,7 @@ ULONG Rgb24(const BYTE* p) {
 
 }  // namespace
 
-BOOL PDLRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch,
-                     PDEV* pdev) {
+BOOL PDLRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch, PDEV* pdev) {
   if (!pbo || !psoPattern || !pdev || !psoPattern->pvBits) return FALSE;
   const ULONG format = psoPattern->iBitmapFormat;
   if (format < BMF_1BPP || format > BMF_32BPP) return FALSE;
@@ -83,7 +83,8 @@ BOOL PDLRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* psoPattern, SURFOBJ*, XLA
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return FALSE;
   const DWORD rowBytes = (BitsPerRow(format, width) + 31) / 32 * 4;
   const unsigned long long imageBytes = 1ull * rowBytes * static_cast<DWORD>(height);
-  const DWORD entries = pxlo && (pxlo->flXlate & XO_TABLE) && pxlo->pulXlate ? std::min(pxlo->cEntries, kMaxEntries) : 0;
+  const DWORD entries =
+      pxlo && (pxlo->flXlate & XO_TABLE) && pxlo->pulXlate ? std::min(pxlo->cEntries, kMaxEntries) : 0;
   const DWORD pixelBytes = static_cast<DWORD>(std::max<unsigned long long>(imageBytes, 4));
   const unsigned long long total = offsetof(RBRUSH, ajBits) + 1ull * pixelBytes + 4ull * entries;
   if (imageBytes > 0x7FFFFFFF || total > 0x7FFFFFFF) return FALSE;

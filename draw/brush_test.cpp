@@ -1,8 +1,7 @@
 // Realised brushes and their raster patterns.
 
-#include "rbrush_internal.h"
-
 #include "raster_test_fixture.h"
+#include "rbrush_internal.h"
 #include "render/pxl_wire.h"
 
 namespace {
@@ -84,7 +83,7 @@ TEST_F(BrushTest, HatchesKeepTheirSizeAndCarryTheirStyle) {
   const auto* rb = static_cast<const RBRUSH*>(BRUSHOBJ_pvGetRbrush(hatch));
   ASSERT_NE(rb, nullptr);
   EXPECT_EQ(rb->dwKind, HS_CROSS + 7);
-  EXPECT_EQ(rb->dwStyle, HS_CROSS);    // the fill code's hatch path
+  EXPECT_EQ(rb->dwStyle, HS_CROSS);   // the fill code's hatch path
   EXPECT_EQ(rb->dwColor, 0x0000FFu);  // the line colour
   ASSERT_TRUE(Use(rb));
   const std::vector<pxldump::Raster> p = Patterns();

@@ -1,7 +1,6 @@
 // The colour-correction switch per object type.
 
 #include "color_correct_internal.h"
-
 #include "draw/dithers.h"
 #include "raster_test_fixture.h"
 #include "render/pxl_wire.h"
@@ -34,10 +33,11 @@ TEST_F(RasterTest, OneSettingForAllStillSetsUpEachType) {
 }
 
 TEST_F(RasterTest, ColourMapIndexPastTheSectionSendsNoTreatment) {
-  ASSERT_NE(Start(gfxtest::kQuire45c, [](tagDRVDEVMODE* dm) {
-              dm->ColorCorrect.wMode = 0;
-              dm->ColorCorrect.All.bColorMap = 200;
-            }),
+  ASSERT_NE(Start(gfxtest::kQuire45c,
+                  [](tagDRVDEVMODE* dm) {
+                    dm->ColorCorrect.wMode = 0;
+                    dm->ColorCorrect.All.bColorMap = 200;
+                  }),
             nullptr);
   ASSERT_TRUE(DRVCC_SetObjectType(pdev(), kObjVector));
   const pxldump::Stream s = Decoded();
@@ -46,11 +46,12 @@ TEST_F(RasterTest, ColourMapIndexPastTheSectionSendsNoTreatment) {
 }
 
 TEST_F(RasterTest, MonochromeJobSelectsTheSettingsScreen) {
-  ASSERT_NE(Start(gfxtest::kQuire30, [](tagDRVDEVMODE* dm) {
-              dm->ColorCorrect.wMode = 1;
-              dm->ColorCorrect.Images.bRendAlg = 1;
-              dm->ColorCorrect.Text.bRendAlg = 40;  // past the device's screens
-            }),
+  ASSERT_NE(Start(gfxtest::kQuire30,
+                  [](tagDRVDEVMODE* dm) {
+                    dm->ColorCorrect.wMode = 1;
+                    dm->ColorCorrect.Images.bRendAlg = 1;
+                    dm->ColorCorrect.Text.bRendAlg = 40;  // past the device's screens
+                  }),
             nullptr);
   auto* list = static_cast<PDITHERLIST>(pdev()->pDithers);
   ASSERT_NE(list, nullptr);

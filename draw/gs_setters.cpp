@@ -57,8 +57,7 @@ void SetPDLForeColor(PDEV* pdev, ULONG colour) {
     const BYTE kind = rgb == 0xFFFFFF || rgb == 0 ? 3 : 1;
     if (!(xl->bColorSpace == pxl::eGray && xl->dwForeColor == colour && xl->bBrushKind == kind)) {
       BYTE level = rgb == 0xFFFFFF ? 255 : 0;
-      if (kind == 1 && pdev->apXfers[0])
-        level = XferGray(pdev->apXfers[0], pdev->apXfers[1], pdev->apXfers[2], rgb);
+      if (kind == 1 && pdev->apXfers[0]) level = XferGray(pdev->apXfers[0], pdev->apXfers[1], pdev->apXfers[2], rgb);
       PCLSetColorSpace(xl, pxl::eGray);
       PCLSetGrayBrush(xl, level, kind);
     }

@@ -26,8 +26,8 @@ struct tagSTRETCHINFO {
   LONG lSrcX, lSrcY, lSrcWidth, lSrcHeight;
   // After the scaling decision, the width and height the stretcher makes.
   LONG lDstX, lDstY, lDstWidth, lDstHeight;
-  LONG lSrcXKey;         // source x again: the raster-cache key
-  LONG lXSkip, lYSkip;   // pixels cut away at a poster tile's left and top
+  LONG lSrcXKey;             // source x again: the raster-cache key
+  LONG lXSkip, lYSkip;       // pixels cut away at a poster tile's left and top
   DWORD dwXScale, dwYScale;  // thousandths, 1000 = one to one
   WORD wXShrink, wYShrink;   // 1 when the source is at least as large
   SURFOBJ* pso;              // the source surface
@@ -140,8 +140,7 @@ STRETCHINFO* InitStretchInfo(PDEV* pdev);
 DWORD SetScaleX(STRETCHINFO* info, DWORD src, DWORD dst);
 DWORD SetScaleY(STRETCHINFO* info, DWORD src, DWORD dst);
 LONG OutputRaster(PDEV* pdev, CLIPOBJ* pco, const ULONG* brushColour, LONG srcX, LONG srcY, LONG dstX, LONG dstY,
-                  LONG srcWidth, LONG srcHeight, LONG dstWidth, LONG dstHeight, STRETCHINFO* info,
-                  BOOL clampToSource);
+                  LONG srcWidth, LONG srcHeight, LONG dstWidth, LONG dstHeight, STRETCHINFO* info, BOOL clampToSource);
 BOOL ValidateRasterCache(PDEV* pdev, STRETCHINFO* info);
 void InvalidateRasterCache(PDEV* pdev, STRETCHINFO* info);
 BOOL GetStretcher(PDEV* pdev, STRETCHINFO* info);

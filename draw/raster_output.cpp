@@ -96,8 +96,7 @@ bool HostHalftone(const PDEV* pdev) {
 // ---- Layout figures ----
 
 bool NupScaling(PDEV* pdev) {
-  return LayoutNupOn(&pdev->Layout) && pdev->pdm && (pdev->pdm->dwDMFlags & kDMNupScaling) &&
-         pdev->Layout.lScaleBase;
+  return LayoutNupOn(&pdev->Layout) && pdev->pdm && (pdev->pdm->dwDMFlags & kDMNupScaling) && pdev->Layout.lScaleBase;
 }
 
 bool PosterTile(PDEV* pdev) {
@@ -292,10 +291,10 @@ BOOL ValidateRasterCache(PDEV* pdev, STRETCHINFO* info) {
   cache->bHit = 0;
   const ULONG format = info->pso ? info->pso->iBitmapFormat : 0;
   const SCANBUFS* bufs = ScanBufsOf(pdev);
-  const bool hit = cache->pfnStretcher && cache->lSrcWidth == info->lSrcWidth &&
-                   cache->lDstWidth == info->lDstWidth && cache->lSrcX == info->lSrcXKey &&
-                   cache->wBitsPerPixel == FormatBits(format) && cache->dwRleKind == FormatRle(format) &&
-                   info->pso && cache->lSurfWidth == info->pso->sizlBitmap.cx && cache->lXSkip == info->lXSkip &&
+  const bool hit = cache->pfnStretcher && cache->lSrcWidth == info->lSrcWidth && cache->lDstWidth == info->lDstWidth &&
+                   cache->lSrcX == info->lSrcXKey && cache->wBitsPerPixel == FormatBits(format) &&
+                   cache->dwRleKind == FormatRle(format) && info->pso &&
+                   cache->lSurfWidth == info->pso->sizlBitmap.cx && cache->lXSkip == info->lXSkip &&
                    cache->pfnStretcher != BitStretch1 && cache->pfnStretcher != BitSet1 && ColorJob(pdev) && bufs &&
                    bufs->comp.pSeed;
   if (hit)
@@ -396,8 +395,7 @@ void PositionRasterStart(PDEV* pdev, LONG x, LONG y) {
 // ---- The image ----
 
 LONG OutputRaster(PDEV* pdev, CLIPOBJ* pco, const ULONG* brushColour, LONG srcX, LONG srcY, LONG dstX, LONG dstY,
-                  LONG srcWidth, LONG srcHeight, LONG dstWidth, LONG dstHeight, STRETCHINFO* info,
-                  BOOL clampToSource) {
+                  LONG srcWidth, LONG srcHeight, LONG dstWidth, LONG dstHeight, STRETCHINFO* info, BOOL clampToSource) {
   if (!pdev || !info || !info->pso) return 0;
   PXLWRITER* xl = &pdev->xl;
   const bool host = HostHalftone(pdev);
@@ -419,8 +417,7 @@ LONG OutputRaster(PDEV* pdev, CLIPOBJ* pco, const ULONG* brushColour, LONG srcX,
     if (!brushColour) SetPDLForeColor(pdev, 0);
     // Without a table the bits are white (0) and black (1), as in a
     // monochrome job.
-    SetOneBitPalette(xl, Entry(table, count, 0, 0xFFFFFF) & 0xFFFFFF, Entry(table, count, 1, 0) & 0xFFFFFF,
-                     pxl::eRGB);
+    SetOneBitPalette(xl, Entry(table, count, 0, 0xFFFFFF) & 0xFFFFFF, Entry(table, count, 1, 0) & 0xFFFFFF, pxl::eRGB);
   }
   bDoHPGLClipObj(pdev, pco, nullptr, nullptr, TRUE);
 

@@ -23,15 +23,15 @@ inline constexpr LONG kRbPatternId = 2;
 inline constexpr BYTE kRbBrushKindPattern = 2;
 
 struct tagRBRUSH {
-  LONG lWidth;   // pixels
+  LONG lWidth;  // pixels
   LONG lHeight;
-  LONG lStride;   // bytes from one stored row to the next
+  LONG lStride;  // bytes from one stored row to the next
   DWORD dwFormat;
-  WORD wSerial;   // the pattern serial the brush was realised with
-  DWORD fjBitmap;  // bit 0: rows top-down
-  DWORD cEntries;  // palette entries (32-bit colours of the target)
+  WORD wSerial;           // the pattern serial the brush was realised with
+  DWORD fjBitmap;         // bit 0: rows top-down
+  DWORD cEntries;         // palette entries (32-bit colours of the target)
   DWORD dwPaletteOffset;  // from the record's start
-  DWORD dwKind;   // hatch index + 7
+  DWORD dwKind;           // hatch index + 7
   // What the fill code reads of a realised brush: its style (the hatch
   // style 0..5 for hatch brushes, the kind, above 6, for pattern brushes)
   // and its colour word (the colour of palette entry 0: a hatch's lines).

@@ -115,8 +115,8 @@ LONG Stretch(PDEV* pdev, STRETCHINFO* info, const ULONG* palette, DWORD sourceRo
   LONG previous = -1;
   const LONG height = info->lDstHeight;
   for (LONG i = 0; i < height; ++i) {
-    const LONG srcRow = MapCoord(static_cast<DWORD>(i), info->lYSkip, info->dwYScale, info->wYShrink, info->lSrcY,
-                                 limitY);
+    const LONG srcRow =
+        MapCoord(static_cast<DWORD>(i), info->lYSkip, info->dwYScale, info->wYShrink, info->lSrcY, limitY);
     if (srcRow != previous) {
       LONG memoryRow = topDown ? srcRow : surfHeight - srcRow - 1;
       if (memoryRow < 0 || memoryRow >= surfHeight) memoryRow = 0;
@@ -180,8 +180,7 @@ auto IndexGrayBuilder(WORD bpp) {
 LONG MonoDirect(PDEV* pdev, STRETCHINFO* info, const ULONG* palette, WORD bpp) {
   const DWORD width = static_cast<DWORD>(info->lDstWidth);
   const DWORD dither = (width + 7) / 8;
-  if (bpp == 16)
-    return Stretch(pdev, info, palette, 0, width, dither, TRUE, Gray16Builder(), ToScreen(pdev, info));
+  if (bpp == 16) return Stretch(pdev, info, palette, 0, width, dither, TRUE, Gray16Builder(), ToScreen(pdev, info));
   return Stretch(pdev, info, palette, 0, width, dither, TRUE, GrayDirectBuilder(PixelBytes(bpp), MemoryOrderRgb(info)),
                  ToScreen(pdev, info));
 }
@@ -229,8 +228,8 @@ void ApplyInversion(DWORD rule, BYTE* out, DWORD n) {
 
 // ---- Preparation ----
 
-BOOL PrepStretch(PDEV* pdev, STRETCHINFO* info, DWORD, DWORD outputRowBytes, DWORD ditherRowBytes,
-                 const ULONG* palette, BOOL buildIndex) {
+BOOL PrepStretch(PDEV* pdev, STRETCHINFO* info, DWORD, DWORD outputRowBytes, DWORD ditherRowBytes, const ULONG* palette,
+                 BOOL buildIndex) {
   const DWORD limit = PDL_MaxDeltaRowSize(outputRowBytes);
   if (!AllocateScanBuffers(pdev, limit)) return FALSE;
   SCANBUFS* bufs = ScanBufsOf(pdev);
@@ -251,8 +250,8 @@ BOOL PrepStretch(PDEV* pdev, STRETCHINFO* info, DWORD, DWORD outputRowBytes, DWO
     ok = bufs->pXIndex != nullptr;
     const LONG limitX = LimitX(info);
     for (DWORD j = 0; ok && j < width; ++j)
-      bufs->pXIndex[j] = static_cast<DWORD>(
-          MapCoord(j, info->lXSkip, info->dwXScale, info->wXShrink, info->lSrcX, limitX));
+      bufs->pXIndex[j] =
+          static_cast<DWORD>(MapCoord(j, info->lXSkip, info->dwXScale, info->wXShrink, info->lSrcX, limitX));
   }
   if (ok && !ColorJob(pdev)) {
     const WORD bpp = FormatBits(info->pso->iBitmapFormat);
@@ -335,7 +334,8 @@ BYTE* ScaleBitmap(PDEV* pdev, const BYTE* bits, LONG* width, LONG* height) {
     const BYTE* src = bits + static_cast<size_t>(sy) * oldRow;
     for (LONG j = 0; j < w; ++j) {
       const long long sx = std::min<long long>(xStep * j / 1000, *width - 1);
-      if (src[sx >> 3] & (0x80 >> (sx & 7))) out[static_cast<size_t>(i) * newRow + (j >> 3)] |= static_cast<BYTE>(0x80 >> (j & 7));
+      if (src[sx >> 3] & (0x80 >> (sx & 7)))
+        out[static_cast<size_t>(i) * newRow + (j >> 3)] |= static_cast<BYTE>(0x80 >> (j & 7));
     }
   }
   *width = w;

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -96,49 +97,83 @@ bool IsPageImageName(const std::string& path) {
   return ext == "pbm" || ext == "pgm" || ext == "ppm" || ext == "pnm" || ext == "png";
 }
 
-bool ReadPnm(const std::string& bytes, PageImage* image, std::string* error) {
+namespace {
+
+// The header of a PNM file; `bytes` may be the file's start only.
+struct PnmHeader {
+  int kind = 0;  // 1..6
+  unsigned long w = 0, h = 0, maxval = 1;
+  size_t dataOffset = 0;  // raw kinds: where the pixels start
+};
+
+bool ParsePnmHeader(const std::string& bytes, PnmHeader* hd, std::string* error) {
   if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6') {
     *error = "not a PNM image";
     return false;
   }
-  const int kind = bytes[1] - '0';
-  const bool plain = kind <= 3;
-  const int channels = kind % 3 == 0 ? 3 : 1;  // P3, P6 colour
-  const bool bitmap = kind == 1 || kind == 4;
+  hd->kind = bytes[1] - '0';
+  const bool bitmap = hd->kind == 1 || hd->kind == 4;
   // The magic number is two bytes; the cursor starts after it.
-  std::string rest = bytes.substr(2);
+  const std::string rest = bytes.substr(2);
   PnmText h(rest);
-  unsigned long w = 0, ht = 0, maxval = 1;
-  if (!h.Number(&w) || !h.Number(&ht) || (!bitmap && !h.Number(&maxval))) {
+  if (!h.Number(&hd->w) || !h.Number(&hd->h) || (!bitmap && !h.Number(&hd->maxval))) {
     *error = "the PNM header is cut short or malformed";
     return false;
   }
-  if (!SizeOk(w, ht, error)) return false;
-  if (!bitmap && (maxval == 0 || maxval > 65535)) {
+  if (!SizeOk(hd->w, hd->h, error)) return false;
+  if (!bitmap && (hd->maxval == 0 || hd->maxval > 65535)) {
     *error = "the PNM maximum value is out of range";
     return false;
   }
-  if (!plain && !h.EndOfHeader()) {
+  if (hd->kind > 3 && !h.EndOfHeader()) {
     *error = "the PNM header is cut short or malformed";
     return false;
   }
-  image->width = static_cast<LONG>(w);
-  image->height = static_cast<LONG>(ht);
+  hd->dataOffset = 2 + h.pos();
+  return true;
+}
+
+// The image's size and format from its header, rows zero-filled.
+void ShapeImage(const PnmHeader& hd, PageImage* image) {
+  const bool bitmap = hd.kind == 1 || hd.kind == 4;
+  const int channels = hd.kind % 3 == 0 ? 3 : 1;
+  image->width = static_cast<LONG>(hd.w);
+  image->height = static_cast<LONG>(hd.h);
   image->palette.clear();
   if (bitmap) {
     image->format = BMF_1BPP;
-    image->rowBytes = static_cast<LONG>((w + 7) / 8);
-    // A set bit is black.
-    image->palette = {0xFFFFFF, 0x000000};
+    image->rowBytes = static_cast<LONG>((hd.w + 7) / 8);
+    image->palette = {0xFFFFFF, 0x000000};  // a set bit is black
   } else if (channels == 1) {
     image->format = BMF_8BPP;
-    image->rowBytes = static_cast<LONG>(w);
+    image->rowBytes = static_cast<LONG>(hd.w);
     GrayPalette(image);
   } else {
     image->format = BMF_24BPP;
-    image->rowBytes = static_cast<LONG>(3 * w);
+    image->rowBytes = static_cast<LONG>(3 * hd.w);
   }
-  image->rows.assign(static_cast<size_t>(image->rowBytes) * ht, 0);
+  image->rows.assign(static_cast<size_t>(image->rowBytes) * hd.h, 0);
+}
+
+}  // namespace
+
+bool ReadPnm(const std::string& bytes, PageImage* image, std::string* error) {
+  PnmHeader hd;
+  if (!ParsePnmHeader(bytes, &hd, error)) return false;
+  const int kind = hd.kind;
+  const bool plain = kind <= 3;
+  const int channels = kind % 3 == 0 ? 3 : 1;  // P3, P6 colour
+  const bool bitmap = kind == 1 || kind == 4;
+  const unsigned long w = hd.w, ht = hd.h, maxval = hd.maxval;
+  const std::string rest = bytes.substr(2);
+  PnmText h(rest);
+  if (plain) {  // the cursor must stand after the header's numbers
+    unsigned long skip;
+    h.Number(&skip);
+    h.Number(&skip);
+    if (!bitmap) h.Number(&skip);
+  }
+  ShapeImage(hd, image);
 
   const size_t samples = static_cast<size_t>(w) * ht * channels;
   auto scale = [maxval](unsigned long v) { return static_cast<BYTE>(v >= maxval ? 255 : v * 255 / maxval); };
@@ -164,7 +199,7 @@ bool ReadPnm(const std::string& bytes, PageImage* image, std::string* error) {
     }
     return true;
   }
-  const size_t at = 2 + h.pos();
+  const size_t at = hd.dataOffset;
   const size_t sampleBytes = bitmap ? 0 : (maxval > 255 ? 2 : 1);
   const size_t need = bitmap ? static_cast<size_t>(image->rowBytes) * ht : samples * sampleBytes;
   if (bytes.size() < at || bytes.size() - at < need) {
@@ -247,10 +282,28 @@ bool LoadPageImage(const std::string& path, PageImage* image, std::string* error
       return false;
     }
     in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), size);
-    ok = in.gcount() == size && ReadPnm(bytes, image, &why);
-    if (!ok && why.empty()) why = "cannot be read";
+    // Raw 8-bit and bitmap files are read straight into the rows; the rest
+    // (plain text, 16-bit samples) whole, then converted.
+    std::string head(static_cast<size_t>(std::min<std::streamoff>(size, 4096)), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    PnmHeader hd;
+    if (ParsePnmHeader(head, &hd, &why) && hd.kind >= 4 && (hd.kind == 4 || hd.maxval == 255)) {
+      ShapeImage(hd, image);
+      const size_t need = image->rows.size();
+      in.clear();
+      in.seekg(static_cast<std::streamoff>(hd.dataOffset));
+      in.read(reinterpret_cast<char*>(image->rows.data()), static_cast<std::streamsize>(need));
+      ok = static_cast<size_t>(in.gcount()) == need;
+      if (!ok) why = "the PNM pixels are cut short";
+    } else {
+      why.clear();
+      std::string bytes(static_cast<size_t>(size), '\0');
+      in.clear();
+      in.seekg(0);
+      in.read(bytes.data(), size);
+      ok = in.gcount() == size && ReadPnm(bytes, image, &why);
+      if (!ok && why.empty()) why = "cannot be read";
+    }
   }
   if (!ok) *error = path + ": " + why;
   return ok;

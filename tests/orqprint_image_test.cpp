@@ -78,8 +78,8 @@ std::string Png(uint32_t w, uint32_t h, const Bytes& rgb) {
 class ImagePrintTest : public orq_test::TempRootTest {
  protected:
   orq_test::ProgramResult Print(std::vector<std::string> inputs) {
-    std::vector<std::string> args = {"--root", root_.path(), "print", "-o", "font-mapping=ForceHost",
-                                     "--output", Path("job.pxl").string()};
+    std::vector<std::string> args = {
+        "--root", root_.path(), "print", "-o", "font-mapping=ForceHost", "--output", Path("job.pxl").string()};
     args.insert(args.end(), inputs.begin(), inputs.end());
     return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
   }

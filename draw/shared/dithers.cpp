@@ -1,9 +1,10 @@
 // The list of halftone screens: built from the configuration, selected per
 // object type, set up lazily and freed with the list.
 
+#include "draw/dithers.h"
+
 #include <cstring>
 
-#include "draw/dithers.h"
 #include "platform/kernel.h"
 #include "settings/bdd_format.h"
 #include "settings/cfg_access.h"
@@ -73,10 +74,10 @@ void FreeWorkingData(DITHERRECORD* rec) {
 }  // namespace
 
 constinit const DITHERRECORD DITHER_BuiltIns[kHtBuiltInCount] = {
-    FixedRecord(DITHER_HP_Fine256, 16),     FixedRecord(DITHER_HP_HighCont256, 16),
-    FixedRecord(DITHER_MSU_None256, 16),    FixedRecord(DITHER_MSU_Coarse256, 16),
-    FixedRecord(DITHER_MSU_Fine256, 16),    FixedRecord(DITHER_MSU_LineArt256, 16),
-    FixedRecord(DITHER_PS_Default256, 16),  FixedRecord(DITHER_ORB_Default64, 8),
+    FixedRecord(DITHER_HP_Fine256, 16),    FixedRecord(DITHER_HP_HighCont256, 16),
+    FixedRecord(DITHER_MSU_None256, 16),   FixedRecord(DITHER_MSU_Coarse256, 16),
+    FixedRecord(DITHER_MSU_Fine256, 16),   FixedRecord(DITHER_MSU_LineArt256, 16),
+    FixedRecord(DITHER_PS_Default256, 16), FixedRecord(DITHER_ORB_Default64, 8),
 };
 const DITHERRECORD& DRVHT_Single = DITHER_BuiltIns[0];
 
@@ -86,8 +87,7 @@ BOOL DRVHT_AddInternalDither(PDITHERRECORD record, DWORD builtIn) {
   return TRUE;
 }
 
-BOOL DRVHT_AddExternalDither(PDITHERRECORD record, const BYTE* descriptor, const BYTE* matrices,
-                             DWORD matricesBytes) {
+BOOL DRVHT_AddExternalDither(PDITHERRECORD record, const BYTE* descriptor, const BYTE* matrices, DWORD matricesBytes) {
   if (!record || !descriptor) return FALSE;
   BDDHTMATRIX d;
   std::memcpy(&d, descriptor, sizeof d);

@@ -88,7 +88,13 @@ TEST(BuiltInScreens, HaveTheirProperties) {
     bool tiled8;  // an 8 x 8 tile repeated
     std::vector<BYTE> start;
   } cases[] = {
-      {0, DITHER_HP_Fine256, 16, 201, 1, 254, false,
+      {0,
+       DITHER_HP_Fine256,
+       16,
+       201,
+       1,
+       254,
+       false,
        {112, 170, 158, 99, 71, 45, 51, 78, 109, 166, 155, 98, 70, 44, 49, 76}},
       {1, DITHER_HP_HighCont256, 16, 63, 1, 252, true, {244, 216, 184, 140, 136, 180, 212, 240}},
       {2, DITHER_MSU_None256, 16, 1, 129, 129, true, {129, 129}},
@@ -240,11 +246,11 @@ struct List {
 TEST(DitherList, RendererChoiceByScreen) {
   std::vector<BYTE> bytes(16 * 16 + 24 * 12 + 64, 50);
   const std::vector<BDDHTMATRIX> descs = {
-      {0, 0, 0, 0},             // built-in 3
-      {16, 16, 0, 0},           // external 16 x 16 at 0
-      {24, 12, 0, 256},         // external 24 wide, 12 high
-      {8, 8, 0, 256 + 288},     // external 8 x 8
-      {0, 0, 0, 0},             // id 256: no such screen
+      {0, 0, 0, 0},          // built-in 3
+      {16, 16, 0, 0},        // external 16 x 16 at 0
+      {24, 12, 0, 256},      // external 24 wide, 12 high
+      {8, 8, 0, 256 + 288},  // external 8 x 8
+      {0, 0, 0, 0},          // id 256: no such screen
   };
   FakeConfig c({3, 257, 258, 259, 256}, descs, bytes);
   List l(c);
@@ -296,10 +302,10 @@ TEST(DitherList, NoScreensGiveTheDefault) {
 TEST(DitherList, MalformedMatricesFallBackWithoutCrashing) {
   std::vector<BYTE> bytes(64, 9);
   const std::vector<BDDHTMATRIX> descs = {
-      {0, 0, 0, 0},        // 0 x 0
-      {8, 8, 0, 8},        // runs past the section
-      {300, 1, 0, 0},      // wider than any screen
-      {8, 8, 0, 0xFFFFFFF0},  // offset far out
+      {0, 0, 0, 0},              // 0 x 0
+      {8, 8, 0, 8},              // runs past the section
+      {300, 1, 0, 0},            // wider than any screen
+      {8, 8, 0, 0xFFFFFFF0},     // offset far out
       {0x10000, 0x10000, 0, 0},  // a size that would wrap in 32 bits
   };
   FakeConfig c({257, 258, 259, 260, 261, 262}, descs, bytes);  // the sixth has no descriptor

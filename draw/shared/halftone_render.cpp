@@ -109,8 +109,8 @@ void HT_RenderRow8x8(PDITHERRECORD rec, DWORD width, DWORD phase, DWORD pageRow,
   RenderFixed(8, rec->ppRows[pageRow % 8] + phase % 8, width, rowBytes, gray, out);
 }
 
-void HT_RenderRow16x16(PDITHERRECORD rec, DWORD width, DWORD phase, DWORD pageRow, DWORD rowBytes,
-                       const BYTE* gray, BYTE* out) {
+void HT_RenderRow16x16(PDITHERRECORD rec, DWORD width, DWORD phase, DWORD pageRow, DWORD rowBytes, const BYTE* gray,
+                       BYTE* out) {
   if (!rec->ppRows) return RenderDirect(rec, width, phase, pageRow, rowBytes, gray, out);
   RenderFixed(16, rec->ppRows[pageRow % 16] + phase % 16, width, rowBytes, gray, out);
 }
@@ -154,9 +154,9 @@ BOOL HT_WriteRunRender8x8(PDITHERRECORD rec, void* owner, const BYTE* gray, BYTE
   return WriteRuns(rec, 8, owner, gray, seed, width, phase, pageRow, rowBytes, out, runLengths, runGrays, runCount);
 }
 
-BOOL HT_WriteRunRender16x16(PDITHERRECORD rec, void* owner, const BYTE* gray, BYTE* seed, DWORD width,
-                            DWORD phase, DWORD pageRow, DWORD rowBytes, BYTE* out, const DWORD* runLengths,
-                            const BYTE* runGrays, DWORD runCount) {
+BOOL HT_WriteRunRender16x16(PDITHERRECORD rec, void* owner, const BYTE* gray, BYTE* seed, DWORD width, DWORD phase,
+                            DWORD pageRow, DWORD rowBytes, BYTE* out, const DWORD* runLengths, const BYTE* runGrays,
+                            DWORD runCount) {
   return WriteRuns(rec, 16, owner, gray, seed, width, phase, pageRow, rowBytes, out, runLengths, runGrays, runCount);
 }
 

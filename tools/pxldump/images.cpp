@@ -233,7 +233,8 @@ std::vector<Raster> ExtractRasters(const Stream& stream, const uint8_t* bytes, s
 std::vector<uint8_t> ToPnm(const Raster& r, std::string* ext) {
   const bool indexed = r.mapping == pxl::eIndexedPixel;
   const size_t entryBytes = r.colorSpace == pxl::eRGB ? 3 : 1;
-  const bool whiteBlack = r.palette.size() == 2 && r.colorSpace == pxl::eGray && r.palette[0] == 255 && r.palette[1] == 0;
+  const bool whiteBlack =
+      r.palette.size() == 2 && r.colorSpace == pxl::eGray && r.palette[0] == 255 && r.palette[1] == 0;
   std::vector<uint8_t> out;
   auto header = [&](const char* magic, bool maxval) {
     std::string h = std::string(magic) + "\n" + std::to_string(r.width) + " " + std::to_string(r.height) + "\n";

@@ -1,11 +1,12 @@
 // pxldump --images DIR: every image and raster pattern of the stream as a
 // PNM file in DIR, one line per raster on standard output.
 
+#include "images_command.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "images_command.h"
 #include "pxldump/images.h"
 
 int RunImagesCommand(const pxldump::Stream& stream, const std::vector<uint8_t>& bytes, const char* dir) {
@@ -23,8 +24,8 @@ int RunImagesCommand(const pxldump::Stream& stream, const std::vector<uint8_t>& 
     const int n = r.pattern ? ++patterns : ++images;
     std::printf("%s-%03d.%s  %ux%u -> %ux%u  space %u mapping %u depth %u  blocks %zu%s%s\n",
                 r.pattern ? "pattern" : "image", n, ext.c_str(), r.width, r.height, r.destWidth, r.destHeight,
-                r.colorSpace, r.mapping, r.depth, r.compressModes.size(), r.fault.empty() ? "" : "  FAULT: ",
-                r.fault.c_str());
+                r.colorSpace, r.mapping, r.depth, r.compressModes.size(),
+                r.fault.empty() ? "" : "  FAULT: ", r.fault.c_str());
     if (!r.fault.empty()) faults = true;
   }
   return faults ? 1 : 0;

@@ -147,8 +147,8 @@ TEST(PxldumpImagesCli, WritesOnePnmPerRaster) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const fs::path root = dir;
   const Bytes stream = SampleStream();
-  std::ofstream(root / "in.pxl", std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
-                                                          static_cast<std::streamsize>(stream.size()));
+  std::ofstream(root / "in.pxl", std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
   fs::create_directory(root / "out");
   const std::string command = std::string("'") + PXLDUMP_TOOL + "' --images '" + (root / "out").string() + "' '" +
                               (root / "in.pxl").string() + "' 2>&1";
@@ -164,7 +164,8 @@ TEST(PxldumpImagesCli, WritesOnePnmPerRaster) {
   std::ifstream pgm(root / "out" / "image-001.pgm", std::ios::binary);
   std::stringstream all;
   all << pgm.rdbuf();
-  EXPECT_EQ(all.str(), std::string("P5\n6 3\n255\n\x01\x02\x03\x04\x05\x06\x07\x07\x07\x07\x08\x09\0\0\x32\x3c\0\0", 29));
+  EXPECT_EQ(all.str(),
+            std::string("P5\n6 3\n255\n\x01\x02\x03\x04\x05\x06\x07\x07\x07\x07\x08\x09\0\0\x32\x3c\0\0", 29));
   EXPECT_TRUE(fs::exists(root / "out" / "pattern-001.pbm"));
   fs::remove_all(root);
 }

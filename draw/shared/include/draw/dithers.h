@@ -47,7 +47,7 @@ using PFN_HT_ROWOUT = BOOL (*)(void* owner, BYTE* row, BYTE* seed, DWORD n);
 
 // DitherRecord.dwFlags.
 inline constexpr DWORD kHtInitialised = 1;
-inline constexpr DWORD kHtGeneric = 2;      // any size, no pattern cache
+inline constexpr DWORD kHtGeneric = 2;  // any size, no pattern cache
 inline constexpr DWORD kHtOwnsMatrix = 8;
 
 // Gray levels of the pattern cache (one slot more than levels, left empty).
@@ -58,9 +58,9 @@ inline constexpr DWORD kHtMaxMatrixSide = 256;
 // One screen.
 struct tagDITHERRECORD {
   DWORD dwFlags;
-  DWORD dwWidth;   // of the threshold matrix, pixels
+  DWORD dwWidth;  // of the threshold matrix, pixels
   DWORD dwHeight;
-  DWORD dwStride;  // of the working rows
+  DWORD dwStride;       // of the working rows
   const BYTE* pMatrix;  // width x height thresholds, row by row
   PFN_HT_INIT pfnInit;
   PFN_HT_FREE pfnFree;
@@ -120,8 +120,7 @@ BOOL DRVHT_InitDitherList(PDITHERLIST list, tagDRVDEVMODE* dm);
 // configuration matrix (descriptor: width, height, reserved, offset into
 // `matrices` of `matricesBytes`).  1, or 0.
 BOOL DRVHT_AddInternalDither(PDITHERRECORD record, DWORD builtIn);
-BOOL DRVHT_AddExternalDither(PDITHERRECORD record, const BYTE* descriptor, const BYTE* matrices,
-                             DWORD matricesBytes);
+BOOL DRVHT_AddExternalDither(PDITHERRECORD record, const BYTE* descriptor, const BYTE* matrices, DWORD matricesBytes);
 // Makes screen `index` current (initialising it when it is not yet) and
 // answers it; null for a missing list or an index outside it, which leaves
 // the current screen as it was.
@@ -138,8 +137,8 @@ BOOL HT_InitDither(PDITHERRECORD record);
 BOOL HT_FreeDither(PDITHERRECORD record);
 void HT_RenderRow8x8(PDITHERRECORD record, DWORD width, DWORD phase, DWORD pageRow, DWORD rowBytes, const BYTE* gray,
                      BYTE* out);
-void HT_RenderRow16x16(PDITHERRECORD record, DWORD width, DWORD phase, DWORD pageRow, DWORD rowBytes,
-                       const BYTE* gray, BYTE* out);
+void HT_RenderRow16x16(PDITHERRECORD record, DWORD width, DWORD phase, DWORD pageRow, DWORD rowBytes, const BYTE* gray,
+                       BYTE* out);
 void HT_RenderRowANY(PDITHERRECORD record, DWORD width, DWORD phase, DWORD pageRow, DWORD rowBytes, const BYTE* gray,
                      BYTE* out);
 BOOL HT_WriteGrayRow(PDITHERRECORD record, void* owner, const BYTE* gray, BYTE* seed, DWORD width, DWORD phase,
@@ -147,9 +146,9 @@ BOOL HT_WriteGrayRow(PDITHERRECORD record, void* owner, const BYTE* gray, BYTE* 
 BOOL HT_WriteRunRender8x8(PDITHERRECORD record, void* owner, const BYTE* gray, BYTE* seed, DWORD width, DWORD phase,
                           DWORD pageRow, DWORD rowBytes, BYTE* out, const DWORD* runLengths, const BYTE* runGrays,
                           DWORD runCount);
-BOOL HT_WriteRunRender16x16(PDITHERRECORD record, void* owner, const BYTE* gray, BYTE* seed, DWORD width,
-                            DWORD phase, DWORD pageRow, DWORD rowBytes, BYTE* out, const DWORD* runLengths,
-                            const BYTE* runGrays, DWORD runCount);
+BOOL HT_WriteRunRender16x16(PDITHERRECORD record, void* owner, const BYTE* gray, BYTE* seed, DWORD width, DWORD phase,
+                            DWORD pageRow, DWORD rowBytes, BYTE* out, const DWORD* runLengths, const BYTE* runGrays,
+                            DWORD runCount);
 BOOL HT_WriteRunRenderANY(PDITHERRECORD record, void* owner, const BYTE* gray, BYTE* seed, DWORD width, DWORD phase,
                           DWORD pageRow, DWORD rowBytes, BYTE* out, const DWORD* runLengths, const BYTE* runGrays,
                           DWORD runCount);

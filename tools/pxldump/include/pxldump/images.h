@@ -26,16 +26,16 @@ namespace pxldump {
 inline constexpr size_t kMaxRasterBytes = size_t{256} << 20;
 
 struct Raster {
-  bool pattern = false;  // raster pattern, else image
-  size_t offset = 0;     // of its Begin operator
-  uint32_t width = 0, height = 0;            // SourceWidth, SourceHeight
-  uint32_t destWidth = 0, destHeight = 0;    // DestinationSize
-  int patternId = -1;                        // PatternDefineID of a pattern
-  uint8_t colorSpace = 0;                    // 1 gray, 2 RGB (the last SetColorSpace)
-  uint8_t mapping = 0;                       // 0 direct, 1 indexed
-  uint8_t depth = 0;                         // bits per component: 1, 4 or 8
-  std::vector<uint8_t> palette;              // PaletteData in force (indexed rasters)
-  std::vector<uint8_t> compressModes;        // CompressMode of each block, in order
+  bool pattern = false;                    // raster pattern, else image
+  size_t offset = 0;                       // of its Begin operator
+  uint32_t width = 0, height = 0;          // SourceWidth, SourceHeight
+  uint32_t destWidth = 0, destHeight = 0;  // DestinationSize
+  int patternId = -1;                      // PatternDefineID of a pattern
+  uint8_t colorSpace = 0;                  // 1 gray, 2 RGB (the last SetColorSpace)
+  uint8_t mapping = 0;                     // 0 direct, 1 indexed
+  uint8_t depth = 0;                       // bits per component: 1, 4 or 8
+  std::vector<uint8_t> palette;            // PaletteData in force (indexed rasters)
+  std::vector<uint8_t> compressModes;      // CompressMode of each block, in order
   // Rows top first, each rowBytes() long without padding.
   std::vector<uint8_t> pixels;
   uint32_t rowsRead = 0;  // rows the blocks delivered

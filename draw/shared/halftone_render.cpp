@@ -42,11 +42,12 @@ inline BYTE Byte8(const BYTE* g, const BYTE* t) {
 void RenderFixed(DWORD period, const BYTE* t, DWORD width, DWORD rowBytes, const BYTE* gray, BYTE* out) {
   const DWORD full = width / 8;
   DWORD b = 0;
-  if (period == 16) {
-    for (; b + 1 < full; b += 2) {
-      out[b] = Byte8(gray + 8 * b, t);
-      out[b + 1] = Byte8(gray + 8 * b + 8, t + 8);
-    }
+  // Two output bytes a step: the thresholds of the second are those of the
+  // first for an 8-wide screen, the next eight for a 16-wide one.
+  const BYTE* t2 = period == 16 ? t + 8 : t;
+  for (; b + 1 < full; b += 2) {
+    out[b] = Byte8(gray + 8 * b, t);
+    out[b + 1] = Byte8(gray + 8 * b + 8, t2);
   }
   for (; b < full; ++b) out[b] = Byte8(gray + 8 * b, t + (8 * b) % period);
   DWORD used = full;

@@ -23,6 +23,7 @@ enum class HandleKind : uint8_t {
   kPath = 11,
   kEngineObject = 12,
   kSemaphore = 13,
+  kRegistryKey = 14,
   kTest = 15,
 };
 

@@ -3,6 +3,8 @@
 //   pxldump FILE          PJL lines, stream headers and one line per operator
 //                         with its attributes and embedded-data sizes
 //   pxldump --check FILE  structure check only
+//   pxldump --images DIR FILE
+//                         every image and raster pattern as a PNM file in DIR
 //
 // FILE "-" reads standard input.  Exit codes: 0 well formed, 1 the stream
 // has a fault (its offset and reason go to standard error), 2 the file
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "images_command.h"
 #include "pxldump/decoder.h"
 
 namespace {
@@ -68,7 +71,7 @@ void Dump(const pxldump::Stream& s) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: pxldump [--check] FILE   (FILE '-' reads standard input)\n");
+  std::fprintf(stderr, "usage: pxldump [--check | --images DIR] FILE   (FILE '-' reads standard input)\n");
   return kExitUnreadable;
 }
 
@@ -77,9 +80,12 @@ int Usage() {
 int main(int argc, char** argv) {
   bool check = false;
   const char* path = nullptr;
+  const char* imagesDir = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0)
       check = true;
+    else if (std::strcmp(argv[i], "--images") == 0 && i + 1 < argc && !imagesDir)
+      imagesDir = argv[++i];
     else if (!path)
       path = argv[i];
     else
@@ -93,6 +99,11 @@ int main(int argc, char** argv) {
     return kExitUnreadable;
   }
   const pxldump::Stream stream = pxldump::Decode(bytes);
+  if (imagesDir) {
+    const int status = RunImagesCommand(stream, bytes, imagesDir);
+    if (stream.fault) std::fprintf(stderr, "pxldump: %s: %s\n", path, pxldump::FormatFault(*stream.fault).c_str());
+    return status ? status : stream.fault ? kExitFault : kExitOk;
+  }
   if (!check) Dump(stream);
   if (stream.fault) {
     std::fprintf(stderr, "pxldump: %s: %s\n", path, pxldump::FormatFault(*stream.fault).c_str());

@@ -1,0 +1,281 @@
+// Row codings and ReadImage blocks of the image writer.
+
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "render/pxl_operators.h"
+#include "scan_compress_internal.h"
+
+namespace {
+
+constexpr DWORD kPackBitsMax = 128;  // longest literal or repeat piece
+
+DWORD PadOf(DWORD n) {
+  return (4 - n % 4) % 4;
+}
+
+// PackBits output with a hard stop: once the output would reach `limit`
+// bytes every later write is refused and `full` stays set.
+class PackBitsOut {
+ public:
+  PackBitsOut(BYTE* out, DWORD limit) : out_(out), limit_(limit) {}
+
+  // A literal of `len` bytes from `src`, cut into pieces of 128.
+  void Literal(const BYTE* src, DWORD len) {
+    while (len && !full_) {
+      const DWORD piece = len < kPackBitsMax ? len : kPackBitsMax;
+      if (!Room(piece + 1)) return;
+      out_[used_++] = static_cast<BYTE>(piece - 1);
+      std::memcpy(out_ + used_, src, piece);
+      used_ += piece;
+      src += piece;
+      len -= piece;
+    }
+  }
+
+  // A repeat of `count` bytes of `value`: pieces of 128, a remainder of 2
+  // or more as its own run.  A remainder of 1 is answered (the caller puts
+  // that byte into the next literal).
+  DWORD Repeat(BYTE value, DWORD count) {
+    while (count >= 2 && !full_) {
+      const DWORD piece = count < kPackBitsMax ? count : kPackBitsMax;
+      if (!Room(2)) return 0;
+      out_[used_++] = static_cast<BYTE>(257 - piece);
+      out_[used_++] = value;
+      count -= piece;
+    }
+    return count;
+  }
+
+  bool full() const { return full_; }
+  DWORD used() const { return used_; }
+
+ private:
+  bool Room(DWORD bytes) {
+    if (used_ + bytes >= limit_) full_ = true;
+    return !full_;
+  }
+
+  BYTE* out_;
+  DWORD limit_;
+  DWORD used_ = 0;
+  bool full_ = false;
+};
+
+// Number of bytes equal to row[i] from i on (within n).
+DWORD RunAt(const BYTE* row, DWORD i, DWORD n) {
+  DWORD j = i + 1;
+  while (j < n && row[j] == row[i]) ++j;
+  return j - i;
+}
+
+void FlushBlock(PXLWRITER* xl, IMAGEBLOCK* blk, bool final) {
+  PCLReadImage(xl, blk->wStartLine, static_cast<WORD>(blk->wRowCount - blk->wStartLine), blk->bCompMode, 4);
+  WriteEmbedHeader(xl, blk->dwFill);
+  CompWrite(xl, blk->pBlock, blk->dwFill);
+  if (!final) {
+    blk->wStartLine = blk->wRowCount;
+    blk->dwFill = 0;
+  }
+}
+
+void Append(IMAGEBLOCK* blk, const BYTE* data, DWORD n) {
+  std::memcpy(blk->pBlock + blk->dwFill, data, n);
+  blk->dwFill += n;
+}
+
+void AppendByte(IMAGEBLOCK* blk, BYTE b) {
+  blk->pBlock[blk->dwFill++] = b;
+}
+
+BYTE* AllocZeroed(DWORD bytes) {
+  HGLOBAL h = GlobalAlloc(GHND, bytes);
+  if (!h) return nullptr;
+  BYTE* p = static_cast<BYTE*>(GlobalLock(h));
+  if (!p) GlobalFree(h);
+  return p;
+}
+
+void FreeLocked(BYTE*& p) {
+  if (!p) return;
+  HGLOBAL h = GlobalHandle(p);
+  GlobalUnlock(h);
+  GlobalFree(h);
+  p = nullptr;
+}
+
+}  // namespace
+
+DWORD PDL_MaxDeltaRowSize(DWORD n) {
+  return n / 8 * 9 + 9;
+}
+
+DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
+  if (n == 0) return 0;
+  PackBitsOut pb(out, n);
+  DWORD lit = 0;  // start of the pending literal
+  DWORD i = 0;
+  while (i < n) {
+    const DWORD run = RunAt(row, i, n);
+    if (run < 3) {  // two equal bytes stay inside a literal
+      i += run;
+      continue;
+    }
+    pb.Literal(row + lit, i - lit);
+    // A run that ends the row takes the padding before it is cut into
+    // pieces, so that no piece grows past 128.
+    const bool last = i + run == n;
+    const DWORD left = pb.Repeat(row[i], last ? run + pad : run);
+    i += run;
+    lit = i - left;  // a lone remainder byte opens the next literal
+    if (last) {
+      // Only the remainder byte (at most one) is left; it is a literal of
+      // its own whose padding is already counted in the run.
+      if (left) pb.Literal(row + n - 1, 1);
+      return pb.full() ? kCodingRefused : pb.used();
+    }
+  }
+  // The row ends in a literal: it takes up to two padding bytes from the
+  // bytes after the row; three become a repeat run of zeros.
+  if (pad < 3) {
+    pb.Literal(row + lit, n - lit + pad);
+  } else {
+    pb.Literal(row + lit, n - lit);
+    pb.Repeat(0, pad);
+  }
+  return pb.full() ? kCodingRefused : pb.used();
+}
+
+DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
+  if (classLevel < 21) return kCodingRefused;
+  DWORD used = 0;
+  DWORD i = 0, last = 0;  // `last`: end of the previous run of changed bytes
+  while (i < n) {
+    if (row[i] == seed[i]) {
+      ++i;
+      continue;
+    }
+    DWORD end = i + 1;
+    while (end < n && row[end] != seed[end]) ++end;
+    DWORD offset = i - last;
+    while (i < end) {
+      const DWORD count = end - i < 8 ? end - i : 8;
+      // Command, offset extension bytes, data: refuse before overrunning.
+      const DWORD extension = offset < 31 ? 0 : (offset - 31) / 255 + 1;
+      if (used + 1 + extension + count > limit) return kCodingRefused;
+      out[used++] = static_cast<BYTE>((count - 1) << 5 | (offset < 31 ? offset : 31));
+      if (offset >= 31) {
+        DWORD rest = offset - 31;
+        while (rest >= 255) {
+          out[used++] = 255;
+          rest -= 255;
+        }
+        out[used++] = static_cast<BYTE>(rest);
+      }
+      std::memcpy(out + used, row + i, count);
+      used += count;
+      i += count;
+      offset = 0;
+    }
+    last = end;
+  }
+  return used;
+}
+
+BOOL CompBuffersAlloc(COMPBUFS* bufs, DWORD size) {
+  CompBuffersFree(bufs);
+  bufs->pSeed = AllocZeroed(size);
+  bufs->pRLE = AllocZeroed(size);
+  bufs->pDeltaRow = AllocZeroed(size);
+  if (!bufs->pSeed || !bufs->pRLE || !bufs->pDeltaRow) {
+    CompBuffersFree(bufs);
+    return FALSE;
+  }
+  bufs->cbEach = size;
+  return TRUE;
+}
+
+void CompBuffersFree(COMPBUFS* bufs) {
+  FreeLocked(bufs->pSeed);
+  FreeLocked(bufs->pRLE);
+  FreeLocked(bufs->pDeltaRow);
+  bufs->cbEach = 0;
+}
+
+DWORD ImageBlockCapacity(DWORD rowBytes, DWORD rows) {
+  const unsigned long long imageBytes = 1ull * rowBytes * rows;
+  const DWORD twoRows = 2 * rowBytes;
+  if (imageBytes >= kImageBlockMin) return twoRows > kBlockBytes ? twoRows : kBlockBytes;
+  return rows == 1 ? twoRows : static_cast<DWORD>(imageBytes);
+}
+
+DWORD CompWrite(PXLWRITER* xl, const BYTE* data, DWORD length) {
+  if (length <= kCompWriteWhole) {
+    xl->pfnDevWrite(xl->pDevWriteOwner, data, static_cast<LONG>(length));
+    return length;
+  }
+  for (DWORD sent = 0; sent < length;) {
+    const DWORD piece = length - sent < kCompWritePiece ? length - sent : kCompWritePiece;
+    xl->pfnDevWrite(xl->pDevWriteOwner, data + sent, static_cast<LONG>(piece));
+    sent += piece;
+  }
+  return length;
+}
+
+BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BYTE* row, BYTE* seed, DWORD n) {
+  const DWORD pad = PadOf(n);
+  DWORD d = kCodingRefused, r = kCodingRefused;
+  bool sticky = blk->bCompMode == kCompDeltaRow;
+  // A DeltaRow row carries a 16-bit length: rows whose worst case does not
+  // fit it are never coded that way, so a sticky image never meets one.
+  const bool deltaFits = bufs->dwDeltaLimit - 1 <= 0xFFFF && bufs->dwDeltaLimit <= bufs->cbEach;
+  if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {
+    d = DeltaRowComp(bufs->pDeltaRow, seed, row, n, bufs->dwDeltaLimit, xl->dwClassLevel);
+    if (d != kCodingRefused && d + 2 > blk->dwCapacity) d = kCodingRefused;
+  }
+  if (sticky && d == kCodingRefused) {
+    // Cannot happen with the buffer sizes of a real image; should it, the
+    // rest of the image goes on in RLE, in a block of its own.
+    if (blk->dwFill) FlushBlock(xl, blk, false);
+    blk->bCompMode = kCompRLE;
+    sticky = false;
+  }
+  if (blk->bCompMode == kCompUndecided || blk->bCompMode == kCompRLE) r = TIFFComp(bufs->pRLE, row, n, pad);
+
+  const DWORD literalLimit = n + (pad < 2 ? pad : 2);
+  if (d != kCodingRefused || r < literalLimit) {
+    const bool delta = d != kCodingRefused && (d <= r || sticky);
+    const DWORD coded = delta ? d + 2 : r;
+    if (blk->dwCapacity - blk->dwFill < coded && blk->dwFill) FlushBlock(xl, blk, false);
+    if (delta) {
+      blk->bCompMode = kCompDeltaRow;
+      AppendByte(blk, static_cast<BYTE>(d));
+      AppendByte(blk, static_cast<BYTE>(d >> 8));
+      Append(blk, bufs->pDeltaRow, d);
+      std::memcpy(seed, row, n);
+    } else {
+      blk->bCompMode = kCompRLE;
+      Append(blk, bufs->pRLE, r);
+    }
+  } else {
+    // No coding pays: PackBits literals of the row and its padding.
+    blk->bCompMode = kCompRLE;
+    if (blk->dwCapacity - blk->dwFill <= n + pad + 1 + n / 128 && blk->dwFill) FlushBlock(xl, blk, false);
+    const DWORD len = pad < 3 ? n + pad : n;
+    for (DWORD at = 0; at < len;) {
+      const DWORD piece = len - at < kPackBitsMax ? len - at : kPackBitsMax;
+      AppendByte(blk, static_cast<BYTE>(piece - 1));
+      Append(blk, row + at, piece);
+      at += piece;
+    }
+    if (pad == 3) {
+      AppendByte(blk, 0xFE);
+      AppendByte(blk, 0);
+    }
+  }
+
+  ++blk->wRowCount;
+  if (blk->wRowCount >= blk->wBlockHeight) FlushBlock(xl, blk, true);
+  xl->dwPageFlags |= kGsRasterRows;
+  return TRUE;
+}

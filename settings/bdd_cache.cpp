@@ -12,6 +12,7 @@
 #include "platform/store.h"
 #include "platform/text.h"
 #include "settings/pdd_compile.h"
+#include "settings/variant.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ BOOL CfgRegistryCurrent(HANDLE printer, LPCWSTR pdd_path) {
   return pdd_time < static_cast<int64_t>(stamp);
 }
 
-BOOL ReadCfgBinary(HGLOBAL header, LPCWSTR cache_path) {
+ORQ_REPLACEABLE BOOL ReadCfgBinary(HGLOBAL header, LPCWSTR cache_path) {
   if (!header || !cache_path) return FALSE;
   HANDLE f = CreateFileW(cache_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
   if (f == INVALID_HANDLE_VALUE) return FALSE;

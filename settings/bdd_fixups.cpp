@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "settings/bdd_cache.h"
 #include "settings/cfg_access.h"
+#include "settings/variant.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ BOOL CheckForUniqueID(WORD id, const WORD* ids, int count) {
   return TRUE;
 }
 
-BOOL UpdatePaperIDs(SECTINFO* sect, BYTE* data, BDD* header, HANDLE printer) {
+ORQ_REPLACEABLE BOOL UpdatePaperIDs(SECTINFO* sect, BYTE* data, BDD* header, HANDLE printer) {
   if (!sect || !data || !header || sect->dwItemSize != 2) return TRUE;
   const SECTINFO& geom_sect = header->Sect[kSectPaperGeom];
   const SECTINFO& text_sect = header->Sect[kSectPaperText];

@@ -8,6 +8,7 @@
 #include "settings/bdd_cache.h"
 #include "settings/cfg_access.h"
 #include "settings/oem_host.h"
+#include "settings/variant.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ BOOL LoadDeviceInfo(tagDRVDEVMODE* dm) {
 
 }  // namespace
 
-BOOL RetrieveDeviceInfo(tagDRVDEVMODE* dm, void*) {
+ORQ_REPLACEABLE BOOL RetrieveDeviceInfo(tagDRVDEVMODE* dm, void*) {
   if (!dm) return FALSE;
   if (hCfg && ValidCfgModel(dm)) {
     dmf::SetDeviceInfo(dm, hCfg);
@@ -106,4 +107,8 @@ HGLOBAL DDISetCfgHandle(tagDRVDEVMODE* dm, HGLOBAL) {
 
 HGLOBAL CfgCurrentHandle() {
   return hCfg;
+}
+
+void CfgSetCurrentHandle(HGLOBAL header) {
+  hCfg = header;
 }

@@ -14,6 +14,7 @@
 #include "settings/devmode.h"
 #include "settings/drvlib.h"
 #include "settings/oem_host.h"
+#include "settings/variant.h"
 
 using devmode_internal::AllocLocked;
 using devmode_internal::FreeLocked;
@@ -81,7 +82,7 @@ void ClearReferences(tagDRVDEVMODE* dm) {
   dm->lpSavedDM = 0;
 }
 
-BOOL ENV_RefreshPrinterDefaults(tagDRVDEVMODE* dm, HANDLE printer, LPCWSTR printer_name, void*) {
+ORQ_REPLACEABLE BOOL ENV_RefreshPrinterDefaults(tagDRVDEVMODE* dm, HANDLE printer, LPCWSTR printer_name, void*) {
   if (!dm) return FALSE;
   ClearReferences(dm);
   dm->hPrinter = printer;
@@ -111,7 +112,7 @@ tagDRVDEVMODE* ENV_GetRegDefaults(HANDLE printer, void*) {
   return copy;
 }
 
-tagDRVDEVMODE* ENV_GetPrinterDefaults(HANDLE printer, void*, void*) {
+ORQ_REPLACEABLE tagDRVDEVMODE* ENV_GetPrinterDefaults(HANDLE printer, void*, void*) {
   CRITICAL_SECTION* lock = ENV_DefaultsLock();
   // A second caller does not wait: it gets fresh defaults, not stored.
   if (!TryEnterCriticalSection(lock)) return ENV_MakePrinterDefaults(printer);

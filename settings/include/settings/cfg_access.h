@@ -34,6 +34,10 @@ BOOL BuildTreeConfig(tagDRVDEVMODE* dm);
 HGLOBAL DDISetCfgHandle(tagDRVDEVMODE* dm, HGLOBAL unused);
 // The process-wide handle (0 when none), for tests and tools.
 HGLOBAL CfgCurrentHandle();
+// Makes `header` the process-wide configuration without freeing the one it
+// replaces (a loader that adopts the header it built, or a start-up that
+// forgets a handle it does not own; 0 clears).
+void CfgSetCurrentHandle(HGLOBAL header);
 
 // ---- Header facts ----
 

@@ -1,0 +1,144 @@
+// fuzz-libs: orqui_objs orqsettings orqplatform
+// Arbitrary bytes as the devmode a caller hands the printer interface
+// entry points, in a buffer exactly as large as its header claims: the
+// print-ability query, the conversions into buffers of the sizes they ask
+// for, the capability queries and the document events of a printer of a
+// small description (with the minimal plug-in beside it).  Nothing may be
+// read or written past the devmode's end or an output buffer's, and no
+// block may be left behind.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/kernel.h"
+#include "platform/spooler.h"
+#include "platform/store.h"
+#include "ui/orqui.h"
+
+namespace {
+
+const char kPdd[] = R"(*PDD-ORB: fuzz
+*Product: "Fuzz Model"
+*PrinterLanguage: pclxl
+*LanguageLevel: xl21
+*ColorDevice: False
+*DuplexDevice: True
+*Collate: True
+*Resolution 600dpi/600 dpi: "600"
+*DefaultResolution: 600dpi
+*PageSize A4/A4: "2"
+*PaperDimension A4: "595.3 841.9"
+*ImageableArea A4: "12 12 583.3 829.9"
+*CustomPageSize Custom/Custom: 216 360 612 1008
+*DefaultPageSize: A4
+*InputSlot Auto/Automatic: 1
+*DefaultInputSlot: Auto
+)";
+
+std::string g_root;
+HANDLE g_printer = 0;
+std::u16string g_name = u"Fuzz";
+
+void RemoveRoot() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
+}
+
+void Write(const std::u16string& path, const void* data, size_t size) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (f == INVALID_HANDLE_VALUE) abort();
+  DWORD written = 0;
+  if (!WriteFile(f, data, static_cast<DWORD>(size), &written, nullptr) || written != size) abort();
+  CloseHandle(f);
+}
+
+bool SetUpOnce() {
+  char pattern[] = "/tmp/orq-fuzz-ui-XXXXXX";
+  if (!mkdtemp(pattern)) abort();
+  g_root = pattern;
+  atexit(RemoveRoot);
+  OrqSetStoreRoot(g_root.c_str());
+  CreateDirectoryW(u"C:\\drivers", nullptr);
+  Write(u"C:\\drivers\\fuzz.pdd", kPdd, sizeof kPdd - 1);
+  char exe[PATH_MAX] = {};
+  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) abort();
+  std::filesystem::path plugin = std::filesystem::path(exe).parent_path().parent_path() / "lib/liborqminimal.so";
+  std::error_code ec;
+  std::filesystem::copy_file(plugin, OrqMapPath(u"C:\\drivers\\fuzz.DLL"), ec);
+  if (ec) abort();
+  DRIVER_INFO_2W d{};
+  d.cVersion = 3;
+  d.pName = const_cast<LPWSTR>(u"Fuzz Driver");
+  d.pDataFile = const_cast<LPWSTR>(u"C:\\drivers\\fuzz.pdd");
+  if (!AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&d))) abort();
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = g_name.data();
+  p.pDriverName = const_cast<LPWSTR>(u"Fuzz Driver");
+  p.pPortName = const_cast<LPWSTR>(u"/dev/null");
+  g_printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  if (!g_printer) abort();
+  if (!DrvPrinterEvent(g_name.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) abort();
+  return true;
+}
+
+// Converts into a buffer of exactly the size the entry point asks for.
+void ConvertToAskedSize(DEVMODEW* in, DWORD mode) {
+  LONG needed = 0;
+  DrvConvertDevMode(g_name.data(), in, nullptr, &needed, mode);
+  if (needed <= 0 || needed > 0x20000) return;
+  std::vector<uint8_t> out(static_cast<size_t>(needed), 0);
+  // The output's header describes its own buffer.
+  auto* o = reinterpret_cast<DEVMODEW*>(out.data());
+  if (out.size() >= offsetof(DEVMODEW, dmFields)) {
+    o->dmSize = static_cast<WORD>(out.size() < sizeof(DEVMODEW) ? out.size() : sizeof(DEVMODEW));
+    o->dmDriverExtra = static_cast<WORD>(out.size() - o->dmSize);
+  }
+  DrvConvertDevMode(g_name.data(), in, o, &needed, mode);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = SetUpOnce();
+  (void)ready;
+  constexpr size_t kHeader = offsetof(DEVMODEW, dmFields);
+  std::vector<uint8_t> head(kHeader, 0);
+  std::memcpy(head.data(), data, size < kHeader ? size : kHeader);
+  WORD dm_size, dm_extra;
+  std::memcpy(&dm_size, head.data() + offsetof(DEVMODEW, dmSize), 2);
+  std::memcpy(&dm_extra, head.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+  size_t total = size_t{dm_size} + dm_extra;
+  if (total < kHeader) total = kHeader;
+  std::vector<uint8_t> bytes(total, 0);
+  std::memcpy(bytes.data(), data, size < total ? size : total);
+  auto* in = reinterpret_cast<DEVMODEW*>(bytes.data());
+
+  const uint32_t blocks = OrqGlobalLiveCount();
+  // The query reads the fields it tests only when the header holds them.
+  if (dm_size >= offsetof(DEVMODEW, dmYResolution)) {
+    DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, g_printer, in, nullptr, 0, 0};
+    DevQueryPrintEx(&info);
+  }
+  ConvertToAskedSize(in, CDM_CONVERT351);
+  ConvertToAskedSize(in, CDM_CONVERT);
+
+  DrvDeviceCapabilities(g_printer, g_name.data(), DC_FIELDS, nullptr, in);
+  std::vector<LONG> sizes(2 * 8);
+  if (DrvDeviceCapabilities(g_printer, g_name.data(), DC_PAPERS, nullptr, in) <= 8) {
+    DrvDeviceCapabilities(g_printer, g_name.data(), DC_PAPERSIZE, sizes.data(), in);
+  }
+
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, in, FALSE};
+  DEVMODEW* copy = nullptr;
+  DrvDocumentEvent(g_printer, 0, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof copy, &copy);
+  DrvDocumentEvent(g_printer, 0, DOCUMENTEVENT_CREATEDCPOST, sizeof copy, &copy, 0, nullptr);
+  if (OrqGlobalLiveCount() != blocks) abort();  // an entry point left a block behind
+  return 0;
+}

@@ -1,0 +1,77 @@
+// orqprint printers: the installed printers, their models and ports.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+#include "orqui_library.h"
+#include "platform/kernel.h"
+#include "platform/spooler.h"
+#include "settings_api.h"
+#include "spooler_util.h"
+#include "table.h"
+
+namespace orqprint {
+
+namespace {
+
+// The settings API's text key of the model name of the configuration.
+constexpr DWORD kKeyConfigModelName = 3;
+
+int Run(const std::vector<std::string>& args);
+
+}  // namespace
+
+const Command kPrintersCommand = {"printers", "list the installed printers with their models and ports",
+                                  "usage: orqprint printers\n"
+                                  "\n"
+                                  "Lists the installed printers: name, model (from the printer's\n"
+                                  "description) and port (where its jobs go).",
+                                  Run};
+
+namespace {
+
+// The model as the printer's description names it, through the driver;
+// the driver's own name when the description cannot be loaded.
+std::string ModelOf(const PRINTER_INFO_2W& info) {
+  std::string fallback = Narrow(info.pDriverName);
+  Printer printer;
+  if (!printer.Open(info.pPrinterName, PRINTER_ACCESS_USE)) return fallback;
+  OrqUi ui;
+  JobSettings settings;
+  std::string error;
+  if (!ui.LoadForPrinter(printer.handle(), &error) || !settings.LoadDefaults(ui, printer, &error)) return fallback;
+  std::string model = settings.Text(kKeyConfigModelName);
+  return model.empty() ? fallback : model;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const Command& self = kPrintersCommand;
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, {}, &parsed, &error)) return UsageError(self, "%s", error.c_str());
+  if (parsed.help) return PrintUsage(self);
+  if (!parsed.positional.empty()) return UsageError(self, "takes no arguments");
+
+  SpoolerRecord all;
+  DWORD count = 0;
+  if (!EnumPrinters2(&all, &count))
+    return Fail("the spooler lists no printers: %s", SpoolerError(GetLastError()).c_str());
+  if (count == 0) {
+    std::printf("no printers installed (see orqprint install --help)\n");
+    return kExitDone;
+  }
+  Table table({"PRINTER", "MODEL", "PORT"});
+  const auto* printers = all.as<PRINTER_INFO_2W>();
+  for (DWORD i = 0; i < count; ++i) {
+    const PRINTER_INFO_2W& p = printers[i];
+    table.Add({Narrow(p.pPrinterName), ModelOf(p), Narrow(p.pPortName)});
+  }
+  table.Print(stdout);
+  return kExitDone;
+}
+
+}  // namespace
+
+}  // namespace orqprint

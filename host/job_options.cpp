@@ -1,0 +1,337 @@
+// The job options and their table.  Keys and setter answers are those of the
+// driver's settings API; the names are orqprint's own and never change.
+#include "job_options.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace orqprint {
+
+namespace {
+
+// Settings API keys read here besides the table's own.
+constexpr DWORD kKeyEmulation = 48;
+constexpr DWORD kKeyCustomPaperIndex = 78;
+constexpr DWORD kKeyCustomMinWidth = 57;  // 58 length, 59 and 60 the largest
+
+constexpr NamedCode kOrientations[] = {{"portrait", 0}, {"landscape", 1}, {"portrait-180", 2}, {"landscape-180", 3}};
+constexpr NamedCode kDuplexModes[] = {{"none", 0}, {"simplex", 1}, {"short-edge", 2}, {"long-edge", 3}};
+constexpr NamedCode kPagesPerSheet[] = {{"1", 1}, {"2", 2}, {"4", 4}, {"6", 6}, {"8", 8}, {"9", 9}, {"16", 16}};
+
+using K = OptionKind;
+using O = Offered;
+using A = Accepts;
+
+// clang-format off
+constexpr JobOption kOptions[] = {
+  // Paper and trays.
+  {"paper", "paper size", K::kList, 10, 10, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"custom-width", "width of the custom paper, mm", K::kLength, 67, 0, O::kWithCustomPaper, A::kOne, 0, 0, {},
+   "the printer takes no custom paper"},
+  {"custom-height", "height of the custom paper, mm", K::kLength, 68, 0, O::kWithCustomPaper, A::kOne, 0, 0, {},
+   "the printer takes no custom paper"},
+  {"media", "media type", K::kList, 17, 17, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"tray", "paper source", K::kList, 18, 18, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"first-tray", "paper source of the first sheet", K::kList, 76, 18, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"bin", "output bin", K::kList, 19, 19, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"resolution", "resolution", K::kList, 20, 20, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  // Copies and sides.
+  {"copies", "number of copies", K::kNumber, 21, 0, O::kAlways, A::kOne, 1, 32767, {}, nullptr},
+  {"orientation", "page orientation", K::kNamed, 22, 0, O::kAlways, A::kOne, 0, 0, kOrientations, nullptr},
+  {"duplex", "printing on both sides", K::kNamed, 49, 0, O::kAlways, A::kValue, 0, 0, kDuplexModes, nullptr},
+  {"collate", "collated copies", K::kSwitch, 50, 0, O::kAlways, A::kValue, 0, 0, {},
+   "the printer does not collate"},
+  // Pages per sheet and booklets.
+  {"nup", "pages per sheet", K::kNamed, 43, 0, O::kAlways, A::kOne, 0, 0, kPagesPerSheet, nullptr},
+  {"nup-border", "border round each page of a sheet", K::kSwitch, 44, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"nup-corner", "corner of the sheet the first page takes (0 to 3)", K::kNumber, 91, 0, O::kAlways, A::kOne, 0, 3,
+   {}, nullptr},
+  {"nup-order", "pages across (0) or down (1) the sheet first", K::kNumber, 92, 0, O::kAlways, A::kOne, 0, 1, {},
+   nullptr},
+  {"booklet", "booklet or sheet-order mode (0 off)", K::kNumber, 45, 0, O::kAlways, A::kOne, 0, 8, {}, nullptr},
+  {"creep", "booklet creep", K::kNumber, 206, 0, O::kAlways, A::kValue, -32768, 32767, {}, nullptr},
+  {"centering", "centre the pages of a booklet", K::kSwitch, 207, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"gutter", "centre gutter of a booklet", K::kNumber, 212, 0, O::kAlways, A::kOne, 0, 65535, {}, nullptr},
+  {"perfect-pad", "pad booklets for perfect binding", K::kSwitch, 208, 0, O::kAlways, A::kOne, 0, 0, {},
+   nullptr},
+  {"bundle", "sheets per bundle", K::kNumber, 199, 0, O::kAlways, A::kOne, 0, 255, {}, nullptr},
+  // Scaling and posters.
+  {"zoom", "scale the pages", K::kSwitch, 95, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"zoom-percent", "scale, percent", K::kNumber, 96, 0, O::kAlways, A::kOne, 0, 65535, {}, nullptr},
+  {"poster", "print each page as a poster of tiles", K::kSwitch, 184, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"full-bleed", "print to the edges of the paper", K::kSwitch, 201, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"preview", "preview before printing", K::kSwitch, 202, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"image-shift", "shift the image on the sheet", K::kSwitch, 213, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  // Covers and inserted sheets.
+  {"front-cover", "front cover", K::kSwitch, 97, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"front-cover-tray", "paper source of the front cover", K::kList, 98, 18, O::kWhenListed, A::kOne, 0, 0, {},
+   nullptr},
+  {"front-cover-print", "what is printed on the front cover (0 to 5)", K::kNumber, 99, 0, O::kAlways, A::kOne, 0,
+   5, {}, nullptr},
+  {"back-cover", "back cover", K::kSwitch, 100, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"back-cover-tray", "paper source of the back cover", K::kList, 101, 18, O::kWhenListed, A::kOne, 0, 0, {},
+   nullptr},
+  {"back-cover-print", "what is printed on the back cover (0 to 5)", K::kNumber, 102, 0, O::kAlways, A::kOne, 0, 5,
+   {}, nullptr},
+  {"insert-sheets", "sheets inserted by the plug-in", K::kSwitch, 103, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"interleave-tray", "paper source of interleaved sheets", K::kList, 211, 18, O::kWhenListed, A::kOne, 0, 0, {},
+   nullptr},
+  // Watermarks.
+  {"watermark", "watermark number (0 none)", K::kNumber, 74, 0, O::kAlways, A::kValue, 0, 65535, {}, nullptr},
+  {"watermark-first-page", "watermark on the first page only", K::kSwitch, 73, 0, O::kAlways, A::kValue, 0, 0, {},
+   nullptr},
+  // Colour and halftoning.
+  {"color", "colour output", K::kColor, kKeyEmulation, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+  {"color-map", "colour correction", K::kList, 172, 172, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"color-space", "colour space", K::kList, 189, 189, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"halftone", "the printer's halftone", K::kList, 179, 179, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"printer-halftoning", "the printer halftones images", K::kSwitch, 106, 0, O::kAlways, A::kOne, 0, 0, {},
+   "the printer cannot halftone that way"},
+  {"lightness", "lightness (-100 to 100)", K::kNumber, 168, 0, O::kAlways, A::kOne, -100, 100, {}, nullptr},
+  {"saturation", "saturation (-100 to 100)", K::kNumber, 169, 0, O::kAlways, A::kOne, -100, 100, {}, nullptr},
+  {"gamma", "gamma in thousandths (0 none)", K::kNumber, 41, 0, O::kAlways, A::kOne, 0, 4000, {}, nullptr},
+  // Fonts and text.
+  {"font-mapping", "use of the printer's fonts", K::kList, 114, 114, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"text-clipping", "clip text to its drawing area", K::kSwitch, 71, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
+};
+// clang-format on
+
+// The emulation codes of the settings API in monochrome and colour pairs.
+struct ColorPair {
+  LONG mono, color;
+};
+constexpr ColorPair kColorPairs[] = {{1, 3}, {2, 4}, {5, 6}, {7, 8}, {9, 10}};
+
+bool SameText(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string s;
+  for (const std::string& item : items) {
+    if (!s.empty()) s += ", ";
+    s += item;
+  }
+  return s;
+}
+
+bool ParseLong(const std::string& text, LONG* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || !end || *end != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = static_cast<LONG>(v);
+  return true;
+}
+
+bool ParseSwitch(const std::string& text, LONG* out) {
+  static const char* const kOn[] = {"on", "yes", "true", "1"};
+  static const char* const kOff[] = {"off", "no", "false", "0"};
+  for (const char* s : kOn) {
+    if (SameText(text, s)) return (*out = 1), true;
+  }
+  for (const char* s : kOff) {
+    if (SameText(text, s)) return (*out = 0), true;
+  }
+  return false;
+}
+
+std::string Millimetres(LONG v720) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", v720 * 25.4 / 720.0);
+  return buffer;
+}
+
+const ColorPair* PairOf(LONG code) {
+  for (const ColorPair& p : kColorPairs) {
+    if (p.mono == code || p.color == code) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const JobOption> AllJobOptions() {
+  return kOptions;
+}
+
+const JobOption* FindJobOption(std::string_view name) {
+  for (const JobOption& o : kOptions) {
+    if (name == o.name) return &o;
+  }
+  return nullptr;
+}
+
+bool PrinterOptions::IsOffered(const JobOption& option) {
+  switch (option.offered) {
+    case Offered::kAlways:
+      return true;
+    case Offered::kWhenListed:
+      return settings_->OptionCount(option.list_key) > 0;
+    case Offered::kWhenGetterKnows:
+      return settings_->Get(option.key) != -1;
+    case Offered::kWithCustomPaper:
+      return settings_->Get(kKeyCustomPaperIndex) >= 0;
+  }
+  return false;
+}
+
+std::vector<std::string> PrinterOptions::Choices(const JobOption& option) {
+  std::vector<std::string> out;
+  switch (option.kind) {
+    case OptionKind::kList: {
+      int n = settings_->OptionCount(option.list_key);
+      for (int i = 0; i < n; ++i) out.push_back(settings_->OptionName(option.list_key, i));
+      break;
+    }
+    case OptionKind::kNamed:
+      for (const NamedCode& c : option.codes) out.push_back(c.name);
+      break;
+    case OptionKind::kSwitch:
+      out = {"on", "off"};
+      break;
+    case OptionKind::kNumber:
+      out.push_back(std::to_string(option.min) + " to " + std::to_string(option.max));
+      break;
+    case OptionKind::kLength: {
+      // The custom paper's limits: smallest and largest width (57, 59) or
+      // length (58, 60); 0 means no limit.
+      DWORD first = kKeyCustomMinWidth + (option.key == 67 ? 0 : 1);
+      LONG lo = settings_->Get(first), hi = settings_->Get(first + 2);
+      if (lo > 0 && hi > 0)
+        out.push_back(Millimetres(lo) + " to " + Millimetres(hi) + " mm");
+      else
+        out.push_back("a length in mm");
+      break;
+    }
+    case OptionKind::kColor:
+      if (color_device_) out.push_back("on");
+      out.push_back("off");
+      break;
+  }
+  return out;
+}
+
+std::string PrinterOptions::ChoicesText(const JobOption& option) {
+  return Join(Choices(option));
+}
+
+std::string PrinterOptions::Current(const JobOption& option) {
+  const LONG v = settings_->Get(option.key);
+  switch (option.kind) {
+    case OptionKind::kList: {
+      std::string name = settings_->OptionName(option.list_key, v);
+      return name.empty() ? std::to_string(v) : name;
+    }
+    case OptionKind::kNamed:
+      for (const NamedCode& c : option.codes) {
+        if (c.code == v) return c.name;
+      }
+      return std::to_string(v);
+    case OptionKind::kSwitch:
+      return v == 1 ? "on" : v == 0 ? "off" : std::to_string(v);
+    case OptionKind::kNumber:
+      return std::to_string(v);
+    case OptionKind::kLength:
+      return Millimetres(v);
+    case OptionKind::kColor: {
+      const ColorPair* p = PairOf(v);
+      return p && p->color == v ? "on" : "off";
+    }
+  }
+  return {};
+}
+
+bool PrinterOptions::Parse(const JobOption& option, const std::string& text, LONG* value, std::string* why) {
+  switch (option.kind) {
+    case OptionKind::kList: {
+      std::vector<std::string> names = Choices(option);
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].empty() && SameText(names[i], text)) return (*value = static_cast<LONG>(i)), true;
+      }
+      *why = "'" + text + "' is not a choice (choices: " + Join(names) + ")";
+      return false;
+    }
+    case OptionKind::kNamed:
+      for (const NamedCode& c : option.codes) {
+        if (SameText(c.name, text)) return (*value = c.code), true;
+      }
+      *why = "'" + text + "' is not a choice (choices: " + ChoicesText(option) + ")";
+      return false;
+    case OptionKind::kSwitch:
+      if (ParseSwitch(text, value)) return true;
+      *why = "takes on or off";
+      return false;
+    case OptionKind::kNumber:
+      if (ParseLong(text, value) && *value >= option.min && *value <= option.max) return true;
+      *why = "takes a number from " + std::to_string(option.min) + " to " + std::to_string(option.max);
+      return false;
+    case OptionKind::kLength: {
+      char* end = nullptr;
+      errno = 0;
+      double mm = std::strtod(text.c_str(), &end);
+      double v720 = mm * 720.0 / 25.4;
+      if (text.empty() || errno != 0 || !end || *end != 0 || !(v720 >= 1.0) || v720 > 65535.0) {
+        *why = "takes a length in mm";
+        return false;
+      }
+      *value = static_cast<LONG>(std::lround(v720));
+      return true;
+    }
+    case OptionKind::kColor: {
+      LONG on = 0;
+      if (!ParseSwitch(text, &on)) {
+        *why = "takes on or off";
+        return false;
+      }
+      if (on && !color_device_) {
+        *why = "the printer prints in monochrome only";
+        return false;
+      }
+      const ColorPair* p = PairOf(settings_->Get(option.key));
+      if (!p) {
+        *why = "the printer's language has no colour and monochrome variants";
+        return false;
+      }
+      *value = on ? p->color : p->mono;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PrinterOptions::Apply(const JobOption& option, LONG value, std::string* why) {
+  LONG answer = settings_->Set(option.key, value);
+  bool taken = option.accepts == Accepts::kOne ? answer == 1 : answer == value;
+  if (!taken) *why = option.refusal ? option.refusal : "the driver refuses it";
+  return taken;
+}
+
+bool PrinterOptions::Assign(const std::string& assignment, std::string* why) {
+  size_t eq = assignment.find('=');
+  std::string name = assignment.substr(0, eq);
+  std::string text = eq == std::string::npos ? std::string() : assignment.substr(eq + 1);
+  const JobOption* option = FindJobOption(name);
+  if (!option) {
+    *why = "unknown option '" + name + "'";
+    return false;
+  }
+  if (!IsOffered(*option)) {
+    *why = "the printer has no option '" + name + "'";
+    return false;
+  }
+  LONG value = 0;
+  std::string reason;
+  if (!Parse(*option, text, &value, &reason) || !Apply(*option, value, &reason)) {
+    *why = name + "=" + text + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orqprint

@@ -1,0 +1,87 @@
+// Spooler queries of orqprint.
+#include "spooler_util.h"
+
+#include "platform/kernel.h"
+#include "platform/text.h"
+
+namespace orqprint {
+
+namespace {
+
+// Asks a "size first, then fill" spooler call for its whole answer.
+template <typename Call>
+bool Fetch(SpoolerRecord* out, Call call) {
+  DWORD needed = 0;
+  if (call(nullptr, 0, &needed)) {
+    out->storage.assign(1, 0);
+    return true;
+  }
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
+  out->storage.assign((needed + 7) / 8, 0);
+  auto* buffer = reinterpret_cast<LPBYTE>(out->storage.data());
+  return call(buffer, static_cast<DWORD>(out->storage.size() * 8), &needed) != FALSE;
+}
+
+}  // namespace
+
+std::u16string Wide(const std::string& utf8) {
+  return OrqUtf8ToUtf16(utf8);
+}
+
+std::string Narrow(const char16_t* s) {
+  return s ? OrqUtf16ToUtf8(s) : std::string();
+}
+
+bool Printer::Open(const std::u16string& name, DWORD access) {
+  Close();
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  if (!OpenPrinterW(name.c_str(), &handle_, &defaults)) {
+    handle_ = 0;
+    return false;
+  }
+  name_ = name;
+  return true;
+}
+
+void Printer::Close() {
+  if (handle_) ClosePrinter(handle_);
+  handle_ = 0;
+}
+
+bool GetPrinterRecord(HANDLE printer, DWORD level, SpoolerRecord* out) {
+  return Fetch(out, [&](LPBYTE b, DWORD size, LPDWORD needed) { return GetPrinterW(printer, level, b, size, needed); });
+}
+
+bool GetDriverRecord(HANDLE printer, DWORD level, SpoolerRecord* out) {
+  return Fetch(out, [&](LPBYTE b, DWORD size, LPDWORD needed) {
+    return GetPrinterDriverW(printer, nullptr, level, b, size, needed);
+  });
+}
+
+bool EnumPrinters2(SpoolerRecord* out, DWORD* count) {
+  *count = 0;
+  return Fetch(out, [&](LPBYTE b, DWORD size, LPDWORD needed) {
+    return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, count);
+  });
+}
+
+std::string SpoolerError(DWORD code) {
+  switch (code) {
+    case ERROR_INVALID_PRINTER_NAME:
+      return "no printer of that name";
+    case ERROR_PRINTER_ALREADY_EXISTS:
+      return "a printer of that name exists";
+    case ERROR_UNKNOWN_PRINTER_DRIVER:
+      return "unknown printer driver";
+    case ERROR_ACCESS_DENIED:
+      return "access denied";
+    case ERROR_DISK_FULL:
+      return "the disk is full";
+    case ERROR_INVALID_PARAMETER:
+      return "invalid parameter";
+    default:
+      return "Windows error " + std::to_string(code);
+  }
+}
+
+}  // namespace orqprint

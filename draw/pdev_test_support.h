@@ -1,0 +1,91 @@
+// Test support for the path and graphics-state code: a device record as a
+// page start leaves it, with a devmode of the wanted colour and resolution
+// and a writer whose sink keeps every byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "draw/paths.h"
+#include "pxldump/decoder.h"
+#include "render/pdev.h"
+#include "render/pxl_writer.h"
+#include "settings/devmode.h"
+
+namespace draw_test {
+
+struct DeviceOptions {
+  bool colour = false;
+  LONG dpi = 600;
+  BYTE comments = 0;
+};
+
+class TestDevice {
+ public:
+  explicit TestDevice(DeviceOptions o = {}) : pdev_(new PDEV()), dm_(new tagDRVDEVMODE()) {
+    cmd_.assign(kPxlCmdBufSize, 0);
+    PCL6_InitWriter(&pdev_->xl, cmd_.data(), &Sink, this);
+    dm_->wEmulation = static_cast<WORD>(kEmulationPCLXL | (o.colour ? kEmulationColor : 0));
+    dm_->dmPublic.dmPrintQuality = static_cast<SHORT>(o.dpi);
+    dm_->dmPublic.dmYResolution = static_cast<SHORT>(o.dpi);
+    pdev_->pdm = dm_.get();
+    pdev_->dwSignature = kPdevSignature;
+    pdev_->dwSignature2 = kPdevSignature;
+    pdev_->bWritePDLComment = o.comments;
+    StartPage();
+  }
+  ~TestDevice() { PCL6InitializePageGS(pdev_.get()); }  // frees the styled-line copy
+  TestDevice(const TestDevice&) = delete;
+  TestDevice& operator=(const TestDevice&) = delete;
+
+  PDEV* pdev() { return pdev_.get(); }
+  // What a page start does to the record's state.
+  void StartPage() {
+    pdev_->xl.dwPageFlags = kGsClipActive;
+    PCL6InitializePageGS(pdev_.get());
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  void Clear() { bytes_.clear(); }
+  // What was written since the last Clear, decoded; valid until the next
+  // Decode.
+  const pxldump::Stream& Decode() {
+    stream_ = pxldump::Decode(bytes_, {.fragment = true});
+    EXPECT_TRUE(stream_.ok()) << (stream_.fault ? pxldump::FormatFault(*stream_.fault) : "");
+    return stream_;
+  }
+  // The operator codes written since the last Clear.
+  std::vector<uint8_t> Ops() {
+    std::vector<uint8_t> ops;
+    for (const pxldump::Operator& op : Decode().operators) ops.push_back(op.code);
+    return ops;
+  }
+  size_t Count(uint8_t code) {
+    size_t n = 0;
+    for (uint8_t c : Ops()) n += c == code;
+    return n;
+  }
+
+ private:
+  static BOOL Sink(void* owner, const BYTE* data, LONG length) {
+    auto* self = static_cast<TestDevice*>(owner);
+    self->bytes_.insert(self->bytes_.end(), data, data + length);
+    return TRUE;
+  }
+
+  std::unique_ptr<PDEV> pdev_;
+  std::unique_ptr<tagDRVDEVMODE> dm_;
+  std::vector<BYTE> cmd_;
+  std::vector<uint8_t> bytes_;
+  pxldump::Stream stream_;
+};
+
+// The first operator with this code, or null.
+inline const pxldump::Operator* FindOp(const pxldump::Stream& s, uint8_t code) {
+  for (const pxldump::Operator& op : s.operators)
+    if (op.code == code) return &op;
+  return nullptr;
+}
+
+}  // namespace draw_test

@@ -8,6 +8,7 @@
 // While the job is not reordered the page data bypasses the job library
 // and goes to the spooler in call order.
 #include "draw/gfx_drawing.h"
+#include "draw/paths.h"
 #include "draw/xfers.h"
 #include "gfx_config_internal.h"
 #include "gfx_internal.h"
@@ -122,7 +123,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     }
     NewSubPage(pdev);
   }
-  PCL6InitializePageGS(&pdev->xl);
+  PCL6InitializePageGS(pdev);
   DevWrite(pdev, nullptr, kDevWriteDevice);
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   return DRVENG_FlushPage(pdev);
@@ -227,7 +228,7 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   PDL_SetTranslation(pdev, &layout);
   DevWrite(pdev, kSplStartPageText, kDevWriteStartPage);
-  PCL6InitializePageGS(&pdev->xl);
+  PCL6InitializePageGS(pdev);
   return TRUE;
 }
 

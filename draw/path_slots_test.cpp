@@ -1,0 +1,294 @@
+// The path slots on a device record: what a stroke, a fill and a stroke
+// and fill send, their comments, and the clip of each call.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "draw/paths.h"
+#include "draw_test_support.h"
+#include "pdev_test_support.h"
+#include "render/drvfuncs.h"
+#include "render/pxl_wire.h"
+
+namespace {
+
+using draw_test::FindOp;
+using draw_test::TestDevice;
+namespace op = pxl::op;
+namespace attr = pxl::attr;
+
+constexpr MIX kCopyPen = (R2_COPYPEN << 8) | R2_COPYPEN;
+
+POINTFIX Px(LONG x, LONG y) {
+  return POINTFIX{x * 16, y * 16};
+}
+
+// Engine objects of one call, freed with it.
+struct Call {
+  PATHOBJ* path = nullptr;
+  BRUSHOBJ* brush = nullptr;
+  CLIPOBJ* clip = nullptr;
+  LINEATTRS la{};
+
+  Call() {
+    const POINTFIX pts[] = {Px(100, 100), Px(200, 100), Px(200, 200)};
+    const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
+    path = OrqEngCreatePath(pts, types, 3);
+    brush = OrqEngCreateSolidBrush(0x000000);
+    la.iJoin = JOIN_ROUND;
+    la.iEndCap = ENDCAP_ROUND;
+    la.elWidth.l = 1;
+  }
+  ~Call() {
+    EngDeletePath(path);
+    OrqEngDeleteBrush(brush);
+    if (clip) OrqEngDeleteClip(clip);
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  void Clip(std::vector<RECTL> rects) {
+    if (clip) OrqEngDeleteClip(clip);
+    clip = OrqEngCreateClip(rects.data(), static_cast<ULONG>(rects.size()));
+  }
+  BOOL Stroke(PDEV* pdev) { return PDLStrokePath(nullptr, path, clip, nullptr, brush, nullptr, &la, kCopyPen, pdev); }
+  BOOL Fill(PDEV* pdev, FLONG options = FP_ALTERNATEMODE) {
+    return PDLFillPath(nullptr, path, clip, brush, nullptr, kCopyPen, options, pdev);
+  }
+  BOOL StrokeAndFill(PDEV* pdev) {
+    return PDLStrokeAndFillPath(nullptr, path, clip, nullptr, brush, &la, brush, nullptr, kCopyPen, FP_WINDINGMODE,
+                                pdev);
+  }
+};
+
+std::vector<std::string> Labels(const pxldump::Stream& s) {
+  std::vector<std::string> out;
+  for (const pxldump::Operator& o : s.operators) out.push_back(pxldump::OperatorLabel(o.code));
+  return out;
+}
+
+using Labels_t = std::vector<std::string>;
+
+TEST(PathSlots, StrokeFillAndStrokeAndFillSendTheirStateThenThePath) {
+  {
+    SCOPED_TRACE("stroke");
+    TestDevice d;
+    Call c;
+    EXPECT_TRUE(c.Stroke(d.pdev()));
+    EXPECT_EQ(Labels(d.Decode()), (Labels_t{
+                                      "SetSourceTxMode",
+                                      "SetPaintTxMode",  // opaque
+                                      "SetROP",          // copy pen: 0xF0
+                                      "SetColorSpace",
+                                      "SetPenSource",    // black pen
+                                      "SetBrushSource",  // null brush
+                                      "SetLineCap",
+                                      "SetLineJoin",
+                                      "SetPenWidth",
+                                      "SetLineDash",
+                                      "SetClipToPage",  // the page's first call
+                                      "NewPath",
+                                      "SetCursor",
+                                      "LineRelPath",
+                                      "CloseSubPath",
+                                      "PaintPath",
+                                  }));
+    EXPECT_NE(FindOp(d.Decode(), op::SetBrushSource)->Find(attr::NullBrush), nullptr);
+    EXPECT_TRUE(d.pdev()->bPageState & kPageDrawn);
+  }
+  {
+    SCOPED_TRACE("fill");
+    TestDevice d;
+    Call c;
+    EXPECT_TRUE(c.Fill(d.pdev()));
+    EXPECT_EQ(Labels(d.Decode()), (Labels_t{
+                                      "SetSourceTxMode",
+                                      "SetPaintTxMode",
+                                      "SetROP",
+                                      "SetColorSpace",
+                                      "SetBrushSource",  // black brush
+                                      "SetPenSource",    // null pen
+                                      "SetFillMode",
+                                      "SetClipToPage",
+                                      "NewPath",
+                                      "SetCursor",
+                                      "LineRelPath",
+                                      "CloseSubPath",
+                                      "PaintPath",
+                                  }));
+    EXPECT_EQ(FindOp(d.Decode(), op::SetFillMode)->Find(attr::FillMode)->value.Int(), pxl::eEvenOdd);
+  }
+  {
+    SCOPED_TRACE("stroke and fill");
+    TestDevice d;
+    Call c;
+    EXPECT_TRUE(c.StrokeAndFill(d.pdev()));
+    EXPECT_EQ(Labels(d.Decode()), (Labels_t{
+                                      "SetColorSpace",
+                                      "SetPenSource",  // pen of the stroke brush
+                                      "SetSourceTxMode",
+                                      "SetPaintTxMode",
+                                      "SetROP",
+                                      "SetBrushSource",  // brush of the fill brush
+                                      "SetFillMode",
+                                      "SetLineCap",
+                                      "SetLineJoin",
+                                      "SetPenWidth",
+                                      "SetLineDash",
+                                      "SetClipToPage",
+                                      "NewPath",
+                                      "SetCursor",
+                                      "LineRelPath",
+                                      "CloseSubPath",
+                                      "PaintPath",
+                                  }));
+    EXPECT_EQ(FindOp(d.Decode(), op::SetFillMode)->Find(attr::FillMode)->value.Int(), pxl::eNonZeroWinding);
+  }
+}
+
+TEST(PathSlots, SecondCallOfAPageSendsOnlyThePath) {
+  TestDevice d;
+  Call c;
+  c.Stroke(d.pdev());
+  d.Clear();
+  c.Stroke(d.pdev());
+  EXPECT_EQ(Labels(d.Decode()), (Labels_t{"NewPath", "SetCursor", "LineRelPath", "CloseSubPath", "PaintPath"}));
+  // The next page starts from nothing known.
+  d.StartPage();
+  d.Clear();
+  c.Stroke(d.pdev());
+  EXPECT_EQ(d.Count(op::SetROP), 1u);
+  EXPECT_EQ(d.Count(op::SetLineDash), 1u);
+  EXPECT_EQ(d.Count(op::SetClipToPage), 1u);
+}
+
+TEST(PathSlots, CommentsNameTheCallOnlyWhenAskedFor) {
+  for (BYTE comments : {0, 1}) {
+    SCOPED_TRACE(comments ? "comments on" : "comments off");
+    TestDevice d({.comments = comments});
+    Call c;
+    c.Stroke(d.pdev());
+    c.Fill(d.pdev());
+    c.StrokeAndFill(d.pdev());
+    std::vector<std::string> texts;
+    for (const pxldump::Operator& o : d.Decode().operators)
+      if (o.code == op::Comment) texts.push_back(o.Find(attr::CommentData)->value.Text());
+    const Labels_t expected = comments ? Labels_t{"PDLStrokePath", "PDLFillPath", "PDLStrokeAndFillPath"} : Labels_t{};
+    EXPECT_EQ(texts, expected);
+    // The comment leads the call's operators.
+    EXPECT_EQ(d.Decode().operators.front().code == op::Comment, comments != 0);
+  }
+}
+
+TEST(PathSlots, ClipsByRectangleAndByRegion) {
+  const RECTL inside{50, 50, 300, 300};    // holds the path (100..200)
+  const RECTL cutting{150, 50, 300, 300};  // cuts it
+  const RECTL region[] = {{0, 0, 160, 120}, {0, 120, 400, 400}};
+
+  {
+    SCOPED_TRACE("rectangle that cuts the object");
+    TestDevice d;
+    Call c;
+    c.Clip({cutting});
+    c.Fill(d.pdev());
+    const pxldump::Operator* r = FindOp(d.Decode(), op::SetClipRectangle);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Find(attr::BoundingBox)->value.ints, (std::vector<int64_t>{150, 50, 300, 300}));
+    EXPECT_EQ(r->Find(attr::ClipRegion)->value.Int(), pxl::eInterior);
+    EXPECT_EQ(FindOp(d.Decode(), op::SetClipMode)->Find(attr::ClipMode)->value.Int(), pxl::eEvenOdd);
+    EXPECT_EQ(d.Count(op::SetClipToPage), 0u);
+    // A rectangle that holds the whole object then drops the clip.
+    d.Clear();
+    c.Clip({inside});
+    c.Fill(d.pdev());
+    EXPECT_EQ(d.Count(op::SetClipRectangle), 0u);
+    EXPECT_EQ(d.Count(op::SetClipToPage), 1u);
+  }
+  {
+    SCOPED_TRACE("a wide stroke inside the rectangle whose pen reaches out");
+    TestDevice d;
+    Call c;
+    c.la.fl = LA_GEOMETRIC;
+    c.la.elWidth.e = 120.0f;  // reaches 60 pixels past the points at 100..200
+    c.Clip({inside});
+    c.Stroke(d.pdev());
+    EXPECT_EQ(d.Count(op::SetClipRectangle), 1u);
+  }
+  {
+    SCOPED_TRACE("region");
+    TestDevice d;
+    Call c;
+    c.Clip({region[0], region[1]});
+    ASSERT_EQ(c.clip->iDComplexity, DC_COMPLEX);
+    c.Fill(d.pdev());
+    const pxldump::Stream& s = d.Decode();
+    EXPECT_EQ(Labels(s), (Labels_t{
+                             "SetSourceTxMode",
+                             "SetPaintTxMode",
+                             "SetROP",
+                             "SetColorSpace",
+                             "SetBrushSource",
+                             "SetPenSource",
+                             "SetFillMode",
+                             "SetClipMode",
+                             // The region's outline, then the clip.
+                             "NewPath",
+                             "SetCursor",
+                             "LineRelPath",
+                             "CloseSubPath",
+                             "SetCursor",
+                             "LineRelPath",
+                             "CloseSubPath",
+                             "SetClipReplace",
+                             // The object.
+                             "NewPath",
+                             "SetCursor",
+                             "LineRelPath",
+                             "CloseSubPath",
+                             "PaintPath",
+                         }));
+    // The outline is the region's rectangles, one closed figure each.
+    const std::vector<draw_test::Step> steps = draw_test::PathSteps(s, d.bytes());
+    ASSERT_GE(steps.size(), 12u);
+    EXPECT_EQ(steps[0].points[0].x, 0);
+    EXPECT_EQ(steps[0].points[0].y, 0);
+
+    // The same region again: already in the printer.
+    d.Clear();
+    c.Fill(d.pdev());
+    EXPECT_EQ(d.Count(op::SetClipReplace), 0u);
+    EXPECT_EQ(d.Count(op::NewPath), 1u);
+
+    // On the next page the printer has no clip: the region goes again.
+    d.StartPage();
+    d.Clear();
+    c.Fill(d.pdev());
+    EXPECT_EQ(d.Count(op::SetClipReplace), 1u);
+
+    // An unclipped call after it returns to the page.
+    d.Clear();
+    c.Clip({});
+    c.Fill(d.pdev());
+    EXPECT_EQ(d.Count(op::SetClipToPage), 1u);
+    d.Clear();
+    c.Fill(d.pdev());
+    EXPECT_EQ(d.Count(op::SetClipToPage), 0u);
+  }
+}
+
+TEST(PathSlots, PatternCopyFillsTheRectangleWithTheRopsBackgroundByte) {
+  TestDevice d;
+  BRUSHOBJ* brush = OrqEngCreateSolidBrush(0xFFFFFF);
+  RECTL r{10, 20, 30, 40};
+  EXPECT_TRUE(PDL_PatCopy(nullptr, nullptr, &r, brush, nullptr, 0xF0F0, d.pdev()));
+  const pxldump::Stream& s = d.Decode();
+  EXPECT_EQ(FindOp(s, op::SetROP)->Find(attr::ROP3)->value.Int(), 0xF0);
+  EXPECT_EQ(FindOp(s, op::SetBrushSource)->Find(attr::GrayLevel)->value.Int(), 255);
+  EXPECT_NE(FindOp(s, op::SetPenSource)->Find(attr::NullPen), nullptr);
+  EXPECT_EQ(FindOp(s, op::Rectangle)->Find(attr::BoundingBox)->value.ints, (std::vector<int64_t>{10, 20, 30, 40}));
+  OrqEngDeleteBrush(brush);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gfx_config_internal.h"
+#include "render/printer_data.h"
 #include "gfx_internal.h"
 #include "platform/spooler.h"
 #include "platform/text.h"

@@ -53,7 +53,7 @@ int PCL6_WritePJLResolution(PXLWRITER* ctx, SHORT resolution) {
 
 BOOL PJL_WriteEnterPDL(PXLWRITER* ctx, WORD emulation) {
   const char* language;
-  switch (emulation & ~kEmulationHostRendered) {
+  switch (emulation & ~kPxlEmulationHostRendered) {
     case 0x0004:
     case 0x8004:
       language = "PCLXL";

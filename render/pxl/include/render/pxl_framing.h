@@ -30,7 +30,7 @@ static_assert(sizeof kPxlClassHeader30 - 1 == 16 && sizeof kPxlClassHeader21 - 1
 static_assert(sizeof kPxlCopyRight - 1 == 58, "57 characters and the line feed");
 
 // Emulation words of the devmode that select the language entered.
-inline constexpr WORD kEmulationHostRendered = 0x4000;  // ignored here
+inline constexpr WORD kPxlEmulationHostRendered = 0x4000;  // ignored here
 
 BOOL PCL6_WriteStartJob(PXLWRITER* ctx);
 BOOL PCL6_WriteEndJob(PXLWRITER* ctx);

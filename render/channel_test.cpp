@@ -39,7 +39,7 @@ class ChannelTest : public GfxTest {
     Device d = Enable(p);
     EXPECT_NE(d.pdev, nullptr);
     EXPECT_TRUE(DrvStartDoc(&d.so, nullptr, 1));
-    d.pdev->Layout.Info.li[kLiSortWord] = reordered ? 1 : 0;
+    d.pdev->Layout.Info.dwSortWord = reordered ? 1 : 0;
     orq_test::ResetSpl();
     return d;
   }

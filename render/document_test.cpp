@@ -77,7 +77,7 @@ TEST_F(DocumentTest, JobSetUpAtTheDocumentStart) {
   EXPECT_EQ(pdev->xl.dwClassLevel, 21);       // the description's xl21
   ASSERT_NE(pdev->apXfers[2], nullptr);       // a monochrome job
   EXPECT_LT(pdev->Layout.nPagesPerSheet, 0);  // one page per sheet, nothing to place
-  EXPECT_EQ(pdev->Layout.pSubPage, &pdev->Layout.SubPage);
+  EXPECT_EQ(pdev->Layout.pCurSubPage, &pdev->Layout.CurSubPage);
   ASSERT_TRUE(DrvStartPage(&d.so));
   EXPECT_TRUE(pdev->dwFlags & kPdevPageStarted);
   EXPECT_EQ(pdev->bPageState & (kPageOpen | kPageOpenDoc | kPageStarting), kPageOpen | kPageOpenDoc | kPageStarting);
@@ -159,7 +159,7 @@ TEST_F(DocumentTest, ResetHandsTheRunningJobToTheNewRecord) {
   EXPECT_EQ(b.pdev->bPageState, a.pdev->bPageState);
   EXPECT_EQ(b.pdev->dwFlags & (kPdevTookOverJob | kPdevJobStarted | kPdevPageStarted),
             kPdevTookOverJob | kPdevJobStarted | kPdevPageStarted);
-  EXPECT_EQ(b.pdev->Layout.pSubPage, &b.pdev->Layout.SubPage);
+  EXPECT_EQ(b.pdev->Layout.pCurSubPage, &b.pdev->Layout.CurSubPage);
   EXPECT_EQ(b.pdev->pDithers, dithers);
   EXPECT_EQ(a.pdev->pDithers, nullptr);
   ASSERT_NE(b.pdev->pDocName, a.pdev->pDocName);

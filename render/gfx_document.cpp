@@ -217,13 +217,16 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   POINTL origin{-1, -1};
   GetPosterCoordinates(pdev, &origin);
   if (pptl) *pptl = origin;
-  if (ps.lCurrentRow > ps.lRows) {
+  if (ps.lCurRow > ps.lRows) {
     ps.lColumns = 0;
     ps.lRows = 0;
     if (pptl) *pptl = POINTL{-1, -1};
     return TRUE;
   }
-  DevWrite(pdev, kSplEndPageText, kDevWriteEndPage);
+  // DrvSendPage has ended the tile's page in the job library already; an
+  // "EndPage" record as well would end it twice (and draw a second
+  // watermark outside any page).  The next tile starts as a page of its
+  // own.
   DevWrite(pdev, nullptr, kDevWriteDevice);
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   PDL_SetTranslation(pdev, &layout);

@@ -82,15 +82,16 @@ void FillGdiInfo(const PDEV* pdev, GDIINFO* info);
 BOOL FillDevInfo(PDEV* pdev, DEVINFO* info);
 
 // ---- Page layout of a job ----
-// Sub-page placement, poster tiles and sub-page frames; they do nothing
-// while N-up is off.
+// The page-layout functions (render/layout.h) on the device record: its
+// devmode, layout, page count, page state, paper format and writer.  They
+// do nothing while N-up is off.
+
+LAYOUTOWNER LayoutOwnerOf(PDEV* pdev);
 
 void DefaultLayout(PDEV* pdev);
 LONG InitSubPages(PDEV* pdev);
 void NewSubPage(PDEV* pdev);
 void EndSubPage(PDEV* pdev);
 void OutlineSubPage(PDEV* pdev);
-void ResetPosterPage(POSTERSETTINGS* ps);
-void GetNextPosterPage(LAYOUT* layout, POSTERSETTINGS* ps);
 void GetPosterCoordinates(PDEV* pdev, POINTL* origin);
 void PDL_SetTranslation(PDEV* pdev, LAYOUT* layout);

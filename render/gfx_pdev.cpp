@@ -102,7 +102,7 @@ void ClearJobState(PDEV* pdev, BOOL layoutReset) {
   std::memset(pdev->abDrawModeCaches, kUnknownByte, sizeof pdev->abDrawModeCaches);
   pdev->bColorObjectType = kUnknownByte;
   pdev->wPatternReset = kPatternResetValue;
-  std::memset(&pdev->Layout.SubPage, 0, sizeof pdev->Layout.SubPage);
+  std::memset(&pdev->Layout.CurSubPage, 0, sizeof pdev->Layout.CurSubPage);
   std::memset(pdev->abTextState, 0, sizeof pdev->abTextState);
   std::memset(pdev->abTextState2, 0, sizeof pdev->abTextState2);
   if (layoutReset) InitLayout(&pdev->Layout, pdev->pdm ? (pdev->pdm->bPagesPerSheet & 0x3F) : 1);

@@ -2,7 +2,9 @@
 // and the page reset of its caches.
 
 #include "draw/paths.h"
+#include "gfx_internal.h"
 #include "gstate_internal.h"
+#include "render/layout.h"
 #include "render/pxl_operators.h"
 #include "settings/devmode.h"
 
@@ -43,6 +45,22 @@ BYTE Gray(const PDEV* pdev, ULONG colour) {
     return static_cast<BYTE>(sum > 255 ? 255 : sum);
   }
   return static_cast<BYTE>((r * 30 + g * 59 + b * 11) / 100);
+}
+
+BOOL NupClip(PDEV* pdev, RECTL* out, const RECTL* in) {
+  LAYOUTOWNER lo = LayoutOwnerOf(pdev);
+  return AdjustClippingForNUP(&lo, out, in);
+}
+
+bool NupActive(const PDEV* pdev) {
+  return IsNupOn(&pdev->Layout);
+}
+
+void SubPageScale(const PDEV* pdev, LONG* sx, LONG* sy, LONG* base) {
+  const SUBPAGE& sub = pdev->Layout.CurSubPage;
+  *sx = sub.lScaleX;
+  *sy = sub.lScaleY;
+  *base = pdev->Layout.lScaleBase;
 }
 
 }  // namespace gs

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,74 @@ TEST(PathSlots, PatternCopyFillsTheRectangleWithTheRopsBackgroundByte) {
   EXPECT_NE(FindOp(s, op::SetPenSource)->Find(attr::NullPen), nullptr);
   EXPECT_EQ(FindOp(s, op::Rectangle)->Find(attr::BoundingBox)->value.ints, (std::vector<int64_t>{10, 20, 30, 40}));
   OrqEngDeleteBrush(brush);
+}
+
+// Under N-up every call is held to the page's cell, here (0, 0, 2000,
+// 3000): the unscaled printable size of the 4-up page.
+TEST(PathSlots, NupCellClipsEveryCall) {
+  {
+    SCOPED_TRACE("no clip of its own");
+    TestDevice d;
+    d.FourUp();
+    Call c;
+    c.Fill(d.pdev());
+    const pxldump::Operator* r = FindOp(d.Decode(), op::SetClipRectangle);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Find(attr::BoundingBox)->value.ints, (std::vector<int64_t>{0, 0, 2000, 3000}));
+    EXPECT_EQ(d.Count(op::SetClipToPage), 0u);
+  }
+  {
+    SCOPED_TRACE("a rectangle, cut to the cell, even when it holds the object");
+    TestDevice d;
+    d.FourUp();
+    Call c;
+    c.Clip({RECTL{50, 50, 2500, 300}});
+    c.Fill(d.pdev());
+    const pxldump::Operator* r = FindOp(d.Decode(), op::SetClipRectangle);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Find(attr::BoundingBox)->value.ints, (std::vector<int64_t>{50, 50, 2000, 300}));
+  }
+  {
+    SCOPED_TRACE("a region, intersected with the cell");
+    TestDevice d;
+    d.FourUp();
+    Call c;
+    c.Clip({RECTL{0, 0, 160, 120}, RECTL{0, 120, 400, 400}});
+    c.Fill(d.pdev());
+    const std::vector<uint8_t> ops = d.Ops();
+    const auto at = [&](uint8_t code) { return std::find(ops.begin(), ops.end(), code) - ops.begin(); };
+    EXPECT_LT(at(op::SetClipRectangle), at(op::NewPath));
+    EXPECT_EQ(d.Count(op::SetClipIntersect), 1u);
+    EXPECT_EQ(d.Count(op::SetClipReplace), 0u);
+  }
+}
+
+TEST(PathSlots, ThinPatternCopiesSurviveNupScaling) {
+  const struct {
+    const char* name;
+    bool nup;
+    ROP4 rop4;
+    RECTL in;
+    std::vector<int64_t> out;
+  } cases[] = {
+      {"one pixel wide under 4-up: two", true, 0xF0F0, {10, 20, 11, 60}, {10, 20, 12, 60}},
+      {"one pixel high under 4-up: two", true, 0xF0F0, {10, 20, 60, 21}, {10, 20, 60, 22}},
+      {"pattern invert stays", true, 0x5A5A, {10, 20, 11, 21}, {10, 20, 11, 21}},
+      {"wide enough stays", true, 0xF0F0, {10, 20, 12, 22}, {10, 20, 12, 22}},
+      {"without N-up", false, 0xF0F0, {10, 20, 11, 21}, {10, 20, 11, 21}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDevice d;
+    if (c.nup) d.FourUp();
+    BRUSHOBJ* brush = OrqEngCreateSolidBrush(0);
+    RECTL r = c.in;
+    PDL_PatCopy(nullptr, nullptr, &r, brush, nullptr, c.rop4, d.pdev());
+    const pxldump::Operator* rect = FindOp(d.Decode(), op::Rectangle);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->Find(attr::BoundingBox)->value.ints, c.out);
+    OrqEngDeleteBrush(brush);
+  }
 }
 
 }  // namespace

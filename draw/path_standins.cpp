@@ -1,7 +1,7 @@
 // Stand-ins for what the path and graphics-state code takes from code that
 // is not written yet: colour correction's object-type switch, the blit
-// code's pattern download and realised-brush record, and the page layout's
-// N-up cell.  Each moves out of this file as its code lands.
+// code's pattern download and realised-brush record.  Each moves out of
+// this file as its code lands.
 
 #include "gstate_internal.h"
 
@@ -17,18 +17,6 @@ namespace gs {
 
 bool RealisedBrushStyle(PDEV*, const void*, ULONG*, ULONG*) {
   return false;
-}
-
-BOOL NupClip(PDEV*, RECTL*, const RECTL*) {
-  return FALSE;
-}
-
-bool NupActive(const PDEV*) {
-  return false;
-}
-
-void SubPageScale(const PDEV*, LONG* sx, LONG* sy, LONG* base) {
-  *sx = *sy = *base = 1000;
 }
 
 }  // namespace gs

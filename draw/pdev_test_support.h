@@ -10,6 +10,7 @@
 
 #include "draw/paths.h"
 #include "pxldump/decoder.h"
+#include "render/layout.h"
 #include "render/pdev.h"
 #include "render/pxl_writer.h"
 #include "settings/devmode.h"
@@ -34,6 +35,8 @@ class TestDevice {
     pdev_->dwSignature = kPdevSignature;
     pdev_->dwSignature2 = kPdevSignature;
     pdev_->bWritePDLComment = o.comments;
+    dm_->dmPublic.dmOrientation = 1;
+    InitLayout(&pdev_->Layout, -1);  // N-up off
     StartPage();
   }
   ~TestDevice() { PCL6InitializePageGS(pdev_.get()); }  // frees the styled-line copy
@@ -45,6 +48,20 @@ class TestDevice {
   void StartPage() {
     pdev_->xl.dwPageFlags = kGsClipActive;
     PCL6InitializePageGS(pdev_.get());
+  }
+  // A 4-up sheet: the current page scaled to 500 of 1000 into a cell of
+  // 2000 × 3000 pixels at the sheet's origin, on a device whose printable
+  // area is 4800 × 6400 pixels.
+  void FourUp() {
+    InitLayout(&pdev_->Layout, 4);
+    Layout& l = pdev_->Layout;
+    l.PaperSel.lOrientation = dm_->dmPublic.dmOrientation;
+    l.CurSubPage.lScaleX = 500;
+    l.CurSubPage.lScaleY = 500;
+    l.CurSubPage.lPrintWidth = 1000;
+    l.CurSubPage.lPrintLength = 1500;
+    pdev_->PaperFormat.lPrintWidthPx = 4800;
+    pdev_->PaperFormat.lPrintLengthPx = 6400;
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   void Clear() { bytes_.clear(); }

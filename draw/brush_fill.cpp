@@ -3,6 +3,7 @@
 
 #include "draw/paths.h"
 #include "gstate_internal.h"
+#include "rbrush_internal.h"
 #include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
 
@@ -11,45 +12,39 @@ namespace {
 constexpr ULONG kNoSolidColor = 0xFFFFFFFF;
 constexpr ULONG kWhite = 0xFFFFFF;
 
-// Brush styles of a realised brush: the six hatch styles, solid, and
-// pattern brushes above.
-constexpr ULONG kStyleSolid = 6;
-
 struct BrushChoice {
-  ULONG style;
+  ULONG style;  // 0..5 a standard hatch, kRbStyleSolid, above it a pattern
   ULONG colour;
-  void* realised;  // the realised brush of a pattern, or null
+  const RBRUSH* realised;  // the realised brush of a pattern, or null
 };
 
 // What to set for the brush; false when there is nothing the printer can
 // be given.  A realised brush without data leaves the colour variant
 // without a brush; the monochrome one fills in white.
-bool Choose(PDEV* pdev, BRUSHOBJ* pbo, bool colourDevice, BrushChoice* out) {
+bool Choose(BRUSHOBJ* pbo, bool colourDevice, BrushChoice* out) {
   if (!pbo) return false;
   if (pbo->iSolidColor != kNoSolidColor) {
-    *out = BrushChoice{kStyleSolid, pbo->iSolidColor, nullptr};
+    *out = BrushChoice{kRbStyleSolid, pbo->iSolidColor, nullptr};
     return true;
   }
-  void* rb = pbo->pvRbrush ? pbo->pvRbrush : BRUSHOBJ_pvGetRbrush(pbo);
-  ULONG style = 0;
-  ULONG colour = 0;
-  if (rb && gs::RealisedBrushStyle(pdev, rb, &style, &colour)) {
-    *out = BrushChoice{style, colour, rb};
+  const auto* rb = static_cast<const RBRUSH*>(pbo->pvRbrush ? pbo->pvRbrush : BRUSHOBJ_pvGetRbrush(pbo));
+  if (rb) {
+    *out = BrushChoice{rb->dwStyle, rb->dwColor, rb};
     return true;
   }
   if (colourDevice) return false;
-  *out = BrushChoice{kStyleSolid, kWhite, nullptr};
+  *out = BrushChoice{kRbStyleSolid, kWhite, nullptr};
   return true;
 }
 
 BOOL SetBrush(PDEV* pdev, BRUSHOBJ* pbo, bool colourDevice) {
   BrushChoice b{};
-  if (!Choose(pdev, pbo, colourDevice, &b)) return FALSE;
+  if (!Choose(pbo, colourDevice, &b)) return FALSE;
   PCLSetColorSpace(gs::Xl(pdev), colourDevice ? pxl::eRGB : pxl::eGray);
-  if (b.style > kStyleSolid) {
+  if (b.style > kRbStyleSolid) {
     gs::Flags(pdev) &= ~kGsTextColorSet;
-    DWORD colour0 = 0;
-    DWORD colour1 = 0;
+    ULONG colour0 = 0;
+    ULONG colour1 = 0;
     // A pattern the printer cannot be given (a format it has no palette
     // for) is not filled with whatever brush was selected before.
     if (!PCLNTWritePattern(pdev, b.realised, &colour0, &colour1)) {
@@ -65,7 +60,7 @@ BOOL SetBrush(PDEV* pdev, BRUSHOBJ* pbo, bool colourDevice) {
     case 1:
       PCLHatchPattern(pdev, 1, 16, 1, 4);
       break;
-    case kStyleSolid:
+    case kRbStyleSolid:
       SetHPGLPenColor(pdev, 1, b.colour, TRUE);
       break;
     default:

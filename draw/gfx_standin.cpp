@@ -13,15 +13,6 @@ namespace {
 
 FD_GLYPHSET* g_glyphSet = nullptr;
 
-// The stretcher tables are process-wide; until the stretchers exist each
-// language's table is an empty marker.
-struct DibTable {
-  int kind;
-};
-constexpr DibTable kGrayTable{1};
-constexpr DibTable kMonoTable{2};
-constexpr DibTable kColorTable{3};
-
 void FreeLockedBlock(void* p) {
   if (!p) return;
   HGLOBAL h = GlobalHandle(p);
@@ -31,35 +22,6 @@ void FreeLockedBlock(void* p) {
 }
 
 }  // namespace
-
-BOOL DIBFUNC_InitTable(PDEV* pdev) {
-  if (!pdev || !pdev->pdm) return FALSE;
-  const DibTable* table = nullptr;
-  switch (pdev->pdm->wEmulation & static_cast<WORD>(~kEmulationHostRendered)) {
-    case kEmulationPCLXL:
-      table = (pdev->pdm->dwDMFlags & kDMMonoDither) ? &kGrayTable : &kMonoTable;
-      break;
-    case kEmulationPCL5:
-    case kEmulationPCL5e:
-    case kEmulationGDI:
-      table = &kMonoTable;
-      break;
-    case kEmulationColor | kEmulationPCL5:
-    case kEmulationColor | kEmulationPCL5e:
-    case kEmulationColor | kEmulationPCLXL:
-    case kEmulationColor | kEmulationGDI:
-      table = &kColorTable;
-      break;
-    default:
-      return FALSE;
-  }
-  pdev->pDibFuncs = const_cast<DibTable*>(table);
-  return TRUE;
-}
-
-void DIBFUNC_FreeTable(PDEV* pdev) {
-  if (pdev) pdev->pDibFuncs = nullptr;
-}
 
 BOOL ComputePCLGlyphSet() {
   if (!g_glyphSet) g_glyphSet = EngComputeGlyphSet(0, 0, 256);
@@ -95,12 +57,6 @@ void FreeTTGlyphMap(PDEV* pdev) {
   pdev->TTDownload.pGlyphMap = nullptr;
 }
 
-void FreeScanBuffers(PDEV* pdev) {
-  if (!pdev) return;
-  FreeLockedBlock(pdev->Raster.pScanBuffers);
-  pdev->Raster.pScanBuffers = nullptr;
-}
-
 PIFIMETRICS PDLQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid, PDEV*) {
   if (pid) *pid = 0;
   return nullptr;
@@ -123,24 +79,6 @@ ULONG PDLFontManagement(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID, P
   return FALSE;
 }
 
-BOOL PDLCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, PDEV*) {
-  return FALSE;
-}
-BOOL PDLBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4,
-               PDEV*) {
-  return FALSE;
-}
-BOOL PDLStretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
-                   POINTL*, ULONG, PDEV*) {
-  return FALSE;
-}
-BOOL PDLRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG, PDEV*) {
-  return FALSE;
-}
 BOOL PDLTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX, PDEV*) {
-  return FALSE;
-}
-BOOL PDLStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
-                      POINTL*, ULONG, BRUSHOBJ*, DWORD, PDEV*) {
   return FALSE;
 }

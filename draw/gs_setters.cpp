@@ -7,6 +7,7 @@
 #include "draw/paths.h"
 #include "gstate_internal.h"
 #include "hatch_patterns_internal.h"
+#include "rbrush_internal.h"
 #include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
 
@@ -26,7 +27,6 @@ constexpr ULONG kWhite = 0xFFFFFF;
 
 // Hatches are drawn for 300 dpi and scaled to the device.
 constexpr LONG kHatchDpi = 300;
-constexpr BYTE kBrushPatternId = 2;
 
 BYTE Red(ULONG c) {
   return static_cast<BYTE>(c);
@@ -164,12 +164,13 @@ void PCLHatchPattern(PDEV* pdev, ULONG style, ULONG width, ULONG height, ULONG b
   const LONG xres = gs::XResolution(pdev);
   const LONG yres = gs::YResolution(pdev);
   PCLBeginRastPattern(xl, width, height, static_cast<DWORD>(static_cast<LONG>(width) * xres / kHatchDpi),
-                      static_cast<DWORD>(static_cast<LONG>(height) * yres / kHatchDpi), kBrushPatternId,
+                      static_cast<DWORD>(static_cast<LONG>(height) * yres / kHatchDpi), kRbPatternId,
                       pxl::eTempPattern);
   PCLReadRastPattern(xl, 0, height, pxl::eNoCompression);
   WriteEmbedHeader(xl, bytes);
   xl->pfnDevWrite(xl->pDevWriteOwner, pattern, static_cast<LONG>(bytes));
   WriteOperator(xl, pxl::op::EndRastPattern);
+  PDL_ForgetPattern(pdev);
   PCLSetPatternBrush(xl, kSourceHatch);
   c.dwHatch = style;
 }

@@ -43,13 +43,6 @@ struct tagSTYLECOPY {
 };
 using STYLECOPY = tagSTYLECOPY;
 
-// From the colour-correction code: the colour set-up of an object type
-// (kObjectTypeVector for paths).
-BOOL DRVCC_SetObjectType(PDEV* pdev, BYTE type);
-// From the blit code: a realised pattern brush as brush pattern 2; 0 when
-// the printer cannot be given it.
-BOOL PCLNTWritePattern(PDEV* pdev, void* realisedBrush, DWORD* colour0, DWORD* colour1);
-
 namespace gs {
 
 static_assert(sizeof(DRAWGS) <= sizeof(tagPDEV::abPenBrushCaches));
@@ -95,10 +88,6 @@ BOOL NupClip(PDEV* pdev, RECTL* out, const RECTL* in);
 // scale base.
 bool NupActive(const PDEV* pdev);
 void SubPageScale(const PDEV* pdev, LONG* sx, LONG* sy, LONG* base);
-
-// The style (0..5 a standard hatch, 6 solid, above 6 a pattern) and the
-// colour word of a realised brush; false when it holds no brush.
-bool RealisedBrushStyle(PDEV* pdev, const void* realised, ULONG* style, ULONG* colour);
 
 // Frees the styled-line copy.
 void DropStyle(PDEV* pdev);

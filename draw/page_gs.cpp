@@ -1,6 +1,8 @@
 // The drawing code's part of the device record: the device facts it reads
 // and the page reset of its caches.
 
+#include "color_correct_internal.h"
+#include "draw/gfx_drawing.h"
 #include "draw/paths.h"
 #include "gfx_internal.h"
 #include "gstate_internal.h"
@@ -65,13 +67,21 @@ void SubPageScale(const PDEV* pdev, LONG* sx, LONG* sy, LONG* base) {
 
 }  // namespace gs
 
+void DrawPageReset(PDEV* pdev) {
+  if (!pdev) return;
+  pdev->wPatternBrush = 0;
+  pdev->bColorObjectType = kGsUnknownByte;
+  PDL_ResetPaletteArray(pdev);
+  gs::Mode(pdev, kModeSourceTx) = kGsUnknownByte;
+  gs::Mode(pdev, kModePaintTx) = kGsUnknownByte;
+}
+
 void PCL6InitializePageGS(PDEV* pdev) {
   PCL6InitializePageGS(&pdev->xl);
+  DrawPageReset(pdev);
   // The printer starts the page with its defaults; nothing sent before
   // holds.
   gs::Mode(pdev, kModeRop) = kGsUnknownByte;
-  gs::Mode(pdev, kModeSourceTx) = kGsUnknownByte;
-  gs::Mode(pdev, kModePaintTx) = kGsUnknownByte;
   DRAWGS& c = gs::Caches(pdev);
   c.dwHatch = kNoHatch;
   c.dwClipId = 0;

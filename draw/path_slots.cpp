@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "color_correct_internal.h"
 #include "draw/paths.h"
 #include "gstate_internal.h"
 #include "path_encoder_internal.h"

@@ -31,9 +31,9 @@ TEST_F(ForwardTest, CopyFromTheDeviceSurfaceErasesTheTargetToWhite) {
   SetLastError(0);
   EXPECT_FALSE(DrvCopyBits(&notDevice, &source, nullptr, nullptr, &rc, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  // The drawing code is not there yet: not drawn, no error.
+  // Into the device surface the drawing code draws it.
   SetLastError(0);
-  EXPECT_FALSE(DrvCopyBits(&d.so, &source, nullptr, nullptr, &rc, nullptr));
+  EXPECT_TRUE(DrvCopyBits(&d.so, &source, nullptr, nullptr, &rc, nullptr));
   EXPECT_EQ(GetLastError(), 0u);
   EngUnlockSurface(target);
   EngDeleteSurface(bmp);

@@ -26,6 +26,10 @@ void DestroyJobFontsInfo(PDEV* pdev);
 void FreeTTGlyphMap(PDEV* pdev);
 // The scan and compression buffers of the raster code.
 void FreeScanBuffers(PDEV* pdev);
+// What every page and poster-tile start forgets of the drawing state (the
+// pattern in the printer, colour set-ups, transparency caches), after the
+// writer's own page reset.
+void DrawPageReset(PDEV* pdev);
 
 // Font queries of the engine, the device record last.
 PIFIMETRICS PDLQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid, PDEV* pdev);

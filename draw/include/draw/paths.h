@@ -41,8 +41,9 @@ inline constexpr BYTE kObjectTypeVector = 9;
 
 // Every cache of the device record unknown: the writer context's
 // (PCL6InitializePageGS on the writer), then the drawing code's that live
-// beside it: raster operation and transparency modes, the styled line, the
-// last complex clip, the hatch pattern, the valid bits of this code.  The
+// beside it (DrawPageReset: the pattern in the printer, colour set-ups,
+// transparency modes; and the raster operation, the styled line, the last
+// region clip, the hatch pattern and the valid bits of the path code).  The
 // printer starts each page, and each poster tile, with its default state.
 void PCL6InitializePageGS(PDEV* pdev);
 

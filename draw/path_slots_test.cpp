@@ -9,6 +9,7 @@
 
 #include "draw/paths.h"
 #include "draw_test_support.h"
+#include "hatch_patterns_internal.h"
 #include "pdev_test_support.h"
 #include "render/drvfuncs.h"
 #include "render/pxl_wire.h"
@@ -31,6 +32,7 @@ struct Call {
   PATHOBJ* path = nullptr;
   BRUSHOBJ* brush = nullptr;
   CLIPOBJ* clip = nullptr;
+  bool ownBrush = true;
   LINEATTRS la{};
 
   Call() {
@@ -44,11 +46,18 @@ struct Call {
   }
   ~Call() {
     EngDeletePath(path);
-    OrqEngDeleteBrush(brush);
+    if (ownBrush) OrqEngDeleteBrush(brush);
     if (clip) OrqEngDeleteClip(clip);
   }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
+
+  // Fills and strokes with a brush someone else owns.
+  void Use(BRUSHOBJ* b) {
+    if (ownBrush) OrqEngDeleteBrush(brush);
+    ownBrush = false;
+    brush = b;
+  }
 
   void Clip(std::vector<RECTL> rects) {
     if (clip) OrqEngDeleteClip(clip);
@@ -357,6 +366,74 @@ TEST(PathSlots, ThinPatternCopiesSurviveNupScaling) {
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->Find(attr::BoundingBox)->value.ints, c.out);
     OrqEngDeleteBrush(brush);
+  }
+}
+
+// Hatch brushes reach the standard hatch patterns through the realised
+// brush's style; pattern brushes go as their own raster pattern, and the
+// two share pattern 2 in the printer.
+TEST(PathSlots, HatchAndPatternBrushes) {
+  const struct {
+    ULONG style;
+    int64_t width, height, bytes;
+  } hatches[] = {
+      {HS_HORIZONTAL, 8, 16, 64}, {HS_VERTICAL, 16, 1, 4}, {HS_FDIAGONAL, 16, 16, 64},
+      {HS_BDIAGONAL, 16, 16, 64}, {HS_CROSS, 16, 16, 64},  {HS_DIAGCROSS, 16, 16, 64},
+  };
+  for (bool colour : {false, true}) {
+    for (const auto& h : hatches) {
+      SCOPED_TRACE(std::string(colour ? "colour" : "mono") + " hatch " + std::to_string(h.style));
+      TestDevice d({.colour = colour});
+      draw_test::BrushTarget target(d.pdev());
+      Call c;
+      c.Use(target.Hatch(h.style));
+      c.Fill(d.pdev());
+      c.Fill(d.pdev());
+      const pxldump::Stream& s = d.Decode();
+      EXPECT_EQ(d.Count(op::BeginRastPattern), 1u);
+      const pxldump::Operator* begin = FindOp(s, op::BeginRastPattern);
+      ASSERT_NE(begin, nullptr);
+      EXPECT_EQ(begin->Find(attr::SourceWidth)->value.Int(), h.width);
+      EXPECT_EQ(begin->Find(attr::SourceHeight)->value.Int(), h.height);
+      const pxldump::Operator* read = FindOp(s, op::ReadRastPattern);
+      ASSERT_NE(read, nullptr);
+      ASSERT_EQ(read->DataSize(), static_cast<size_t>(h.bytes));
+      const std::vector<uint8_t> data(d.bytes().begin() + static_cast<long>(read->data[0].offset),
+                                      d.bytes().begin() + static_cast<long>(read->data[0].offset + h.bytes));
+      const BYTE* pattern = HatchPattern300(h.style);
+      EXPECT_EQ(data, std::vector<uint8_t>(pattern, pattern + h.bytes));
+      EXPECT_EQ(d.Count(op::PaintPath), 2u);
+    }
+  }
+
+  {
+    SCOPED_TRACE("pattern, hatch, the pattern again");
+    TestDevice d;
+    draw_test::BrushTarget target(d.pdev());
+    BRUSHOBJ* pattern = target.Pattern(BMF_1BPP);
+    BRUSHOBJ* hatch = target.Hatch(HS_CROSS);
+    Call c;
+    for (BRUSHOBJ* b : {pattern, pattern, hatch, pattern}) {
+      c.Use(b);
+      c.Fill(d.pdev());
+    }
+    // The pattern once, the hatch over it, the pattern again.
+    EXPECT_EQ(d.Count(op::BeginRastPattern), 3u);
+  }
+  {
+    SCOPED_TRACE("a pattern the printer cannot be given");
+    TestDevice d;
+    draw_test::BrushTarget target(d.pdev());
+    Call c;
+    c.Fill(d.pdev());  // a black brush first
+    c.Use(target.Pattern(BMF_1BPP));
+    d.pdev()->pdm->wEmulation = kEmulationPCL5;  // the pattern writer refuses other languages
+    d.Clear();
+    c.Fill(d.pdev());
+    // Not painted with the black brush of before: no brush at all.
+    const pxldump::Operator* brush = FindOp(d.Decode(), op::SetBrushSource);
+    ASSERT_NE(brush, nullptr);
+    EXPECT_NE(brush->Find(attr::NullBrush), nullptr);
   }
 }
 

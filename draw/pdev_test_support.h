@@ -10,6 +10,7 @@
 
 #include "draw/paths.h"
 #include "pxldump/decoder.h"
+#include "render/drvfuncs.h"
 #include "render/layout.h"
 #include "render/pdev.h"
 #include "render/pxl_writer.h"
@@ -104,5 +105,62 @@ inline const pxldump::Operator* FindOp(const pxldump::Stream& s, uint8_t code) {
     if (op.code == code) return &op;
   return nullptr;
 }
+
+// The engine's side of a device whose brushes the drawing code realises:
+// a device surface of the test device record, for the targets of hatch
+// and pattern brushes (BRUSHOBJ_pvGetRbrush realises them through it).
+class BrushTarget {
+ public:
+  explicit BrushTarget(PDEV* pdev) {
+    static DRVFN fn[] = {{INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&Realize)}};
+    DRVENABLEDATA ded{DDI_DRIVER_VERSION_NT5, 1, fn};
+    hdev_ = OrqEngCreateDevice(&ded);
+    OrqEngCompletePDEV(hdev_, pdev, 0);
+    hsurf_ = EngCreateDeviceSurface(nullptr, SIZEL{100, 100}, BMF_24BPP);
+    EngAssociateSurface(hsurf_, hdev_, 0);
+    so_ = EngLockSurface(hsurf_);
+  }
+  ~BrushTarget() {
+    for (BRUSHOBJ* b : brushes_) OrqEngDeleteBrush(b);
+    EngUnlockSurface(so_);
+    EngDeleteSurface(hsurf_);
+    OrqEngDeleteDevice(hdev_);
+  }
+  BrushTarget(const BrushTarget&) = delete;
+  BrushTarget& operator=(const BrushTarget&) = delete;
+
+  BRUSHOBJ* Hatch(ULONG style, ULONG fore = 0x000000, ULONG back = 0xFFFFFF) {
+    return Keep(OrqEngCreateHatchBrush(so_, style, fore, back));
+  }
+  // A pattern brush of an 8 × 8 bitmap of `format` (one-bit: two colours
+  // from a two-entry palette; four-bit: sixteen).
+  BRUSHOBJ* Pattern(ULONG format) {
+    std::vector<BYTE> rows(8 * 4, 0x5A);
+    HBITMAP bmp = OrqEngCreateBitmapFromPixels(SIZEL{8, 8}, format, BMF_TOPDOWN, rows.data(), 4);
+    SURFOBJ* pat = EngLockSurface(bmp);
+    ULONG table[16] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00};
+    XLATEOBJ* xlo = OrqEngCreateXlateTable(table, format == BMF_1BPP ? 2 : 16);
+    BRUSHOBJ* b = OrqEngCreatePatternBrush(so_, pat, xlo);
+    OrqEngDeleteXlate(xlo);
+    EngUnlockSurface(pat);
+    EngDeleteSurface(bmp);
+    return Keep(b);
+  }
+
+ private:
+  static BOOL Realize(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlo, ULONG hatch) {
+    return PDLRealizeBrush(pbo, target, pattern, mask, xlo, hatch, static_cast<PDEV*>(target->dhpdev));
+  }
+  BRUSHOBJ* Keep(BRUSHOBJ* b) {
+    EXPECT_NE(b, nullptr);
+    if (b) brushes_.push_back(b);
+    return b;
+  }
+
+  HDEV hdev_ = 0;
+  HSURF hsurf_ = 0;
+  SURFOBJ* so_ = nullptr;
+  std::vector<BRUSHOBJ*> brushes_;
+};
 
 }  // namespace draw_test

@@ -3,6 +3,7 @@
 // place that knows where in the record they live.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -46,6 +47,7 @@ using STYLECOPY = tagSTYLECOPY;
 namespace gs {
 
 static_assert(sizeof(DRAWGS) <= sizeof(tagPDEV::abPenBrushCaches));
+static_assert(offsetof(tagPDEV, abPenBrushCaches) % alignof(DRAWGS) == 0);
 static_assert(sizeof(tagPDEV::abDrawModeCaches) >= 3);
 
 // The span is zero-filled with the record (a valid DRAWGS) and only ever

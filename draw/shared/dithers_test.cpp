@@ -200,10 +200,10 @@ struct FakeConfig {
     h->wVersion = version;
     Put(h->Sect[kSectDrvHtText], 4, static_cast<DWORD>(ids.size()), std::vector<BYTE>(ids.size() * 4, 'x'));
     std::vector<BYTE> idBytes(ids.size() * 2);
-    std::memcpy(idBytes.data(), ids.data(), idBytes.size());
+    if (!ids.empty()) std::memcpy(idBytes.data(), ids.data(), idBytes.size());
     Put(h->Sect[kSectDrvHtId], 2, static_cast<DWORD>(ids.size()), idBytes);
     std::vector<BYTE> descBytes(descs.size() * sizeof(BDDHTMATRIX));
-    std::memcpy(descBytes.data(), descs.data(), descBytes.size());
+    if (!descs.empty()) std::memcpy(descBytes.data(), descs.data(), descBytes.size());
     Put(h->Sect[kSectHtMatrix], kHtMatrixDescBytes, static_cast<DWORD>(descs.size()), descBytes);
     Put(h->Sect[kSectHtBytes], static_cast<DWORD>(bytes.size()), bytes.empty() ? 0 : 1, bytes);
     GlobalUnlock(header);

@@ -38,7 +38,10 @@
 
 namespace layout_test {
 
-inline std::string Description(const std::string& model, const std::string& pageLayout = "0") {
+// `pagePixels`: with the page-pixel line for A4 (which gives every paper a
+// table entry); without it every pixel size is computed.
+inline std::string Description(const std::string& model, const std::string& pageLayout = "0",
+                               bool pagePixels = true) {
   return "*PDD-ORB: layout\n*Product: \"" + model + R"("
 *FileVersion: "1.0"
 *PrinterLanguage: PCLXL
@@ -59,7 +62,6 @@ inline std::string Description(const std::string& model, const std::string& page
 *CustomPageSize Custom: 72 72 1000 1500
 *DefaultCustomPageSize: 432 576
 *CustomPageMargins: 18 18 18 18 0 0 0 0
-*PagePixels A4: 600dpi 4700 6800
 *DefaultPageSize: Letter
 *InputSlot Auto: 7
 *InputSlot Lower: -1
@@ -73,7 +75,7 @@ inline std::string Description(const std::string& model, const std::string& page
 *StapleDirection Stapler: FromBottom
 *DefaultOutputBin: Face
 *Environment PageLayout: )" +
-         pageLayout + "\n";
+         pageLayout + "\n" + (pagePixels ? "*PagePixels A4: 600dpi 4700 6800\n" : "");
 }
 
 // Paper indexes and ids of the description.

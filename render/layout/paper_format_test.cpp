@@ -63,6 +63,39 @@ TEST_F(PaperFormatTest, FormatsOfEachPaperAndOrientation) {
   }
 }
 
+TEST_F(PaperFormatTest, PixelsDescribeTheSameAreaAsTheDimensions) {
+  // Without a page-pixel table every size is computed: landscape sizes are
+  // the turned ones, full-bleed sizes those of the second area or margin
+  // set, as the 1/720-inch dimensions are.
+  struct Case {
+    const char* what;
+    bool table;
+    WORD index;
+    LONG orientation;
+    DWORD flags;
+    LONG w, l;
+  } cases[] = {
+      {"Letter, computed", false, kLetter, 1, 0, 4800, 6300},
+      {"Letter landscape, computed", false, kLetter, 2, 0, 6300, 4800},
+      {"Letter landscape, table", true, kLetter, 2, 0, 6300, 4800},
+      {"Letter full bleed landscape", true, kLetter, 2, kNupFlagFullBleed, 6500, 5000},
+      {"Custom", true, kCustom, 1, 0, 3300, 4500},
+      {"Custom landscape", false, kCustom, 2, 0, 4500, 3300},
+      {"Custom full bleed: no margins", true, kCustom, 1, kNupFlagFullBleed, 3600, 4800},
+  };
+  HANDLE computed = Install(u"Computed", "computed.pdd", Description("Computed Pixels", "0", false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Devmode d;
+    MakeDevmode(d, c.table ? printer_ : computed);
+    d->dwDMFlags = c.flags;
+    LONG w = 0, l = 0;
+    ASSERT_TRUE(GetPaperPixels(d.get(), c.index, &w, &l, c.orientation));
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(l, c.l);
+  }
+}
+
 TEST_F(PaperFormatTest, AFormatThatCannotBeReadLeavesTheOldOne) {
   Devmode d;
   MakeDevmode(d);

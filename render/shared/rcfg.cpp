@@ -189,7 +189,9 @@ BOOL CalcApproxPaperPixels(tagDRVDEVMODE* dm, int index, LONG* width, LONG* leng
   if (CfgIsCustomPaperIndex(h.get(), index)) {
     LONG w = dm->wCustomWidth, len = dm->wCustomHeight;
     LONG l, t, rt, b;
-    Margins(h, false, &l, &t, &rt, &b);
+    // The margin set the dimensions use (the full-bleed one under full
+    // bleed), so that pixels and 1/720-inch sizes describe one area.
+    Margins(h, FullBleed(dm), &l, &t, &rt, &b);
     if (orientation == kOrientLandscape) {
       std::swap(w, len);
       std::swap(l, t);
@@ -201,10 +203,13 @@ BOOL CalcApproxPaperPixels(tagDRVDEVMODE* dm, int index, LONG* width, LONG* leng
     BDDPAPER r;
     if (!PaperRecord(h, index, orientation, &r)) return FALSE;
     // The area the dimensions give (GetPaperDimensionsEx), so that the
-    // pixels and the 1/720-inch sizes of a page agree.
+    // pixels and the 1/720-inch sizes of a page agree.  The records keep
+    // their areas in the paper's portrait frame; the landscape pixels are
+    // the turned ones, as in the description's page-pixel table.
     const LONG* area = FullBleed(dm) ? r.alArea2 : r.alArea;
     pw = area[2];
     pl = area[3];
+    if (orientation == kOrientLandscape) std::swap(pw, pl);
   }
   LONG dpiX, dpiY;
   if (!ResolutionDpi(h, dm, &dpiX, &dpiY)) return FALSE;

@@ -88,6 +88,13 @@ BOOL StartDocument(PDEV* pdev, LPCWSTR docName) {
   return DRVENG_StartJob(pdev);
 }
 
+// Every page and poster tile starts with nothing known of the printer's
+// state: the writer's caches and the drawing code's beside them (the
+// colour-correction object type among them).
+void InitializePageState(PDEV* pdev) {
+  PCL6InitializePageGS(pdev);
+}
+
 void DropDownloadedFonts(PDEV* pdev) {
   ClearDownloadedFonts(pdev, TRUE);
   InitDLFontMem(pdev);
@@ -123,7 +130,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     }
     NewSubPage(pdev);
   }
-  PCL6InitializePageGS(pdev);
+  InitializePageState(pdev);
   DevWrite(pdev, nullptr, kDevWriteDevice);
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   return DRVENG_FlushPage(pdev);
@@ -231,7 +238,7 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   PDL_SetTranslation(pdev, &layout);
   DevWrite(pdev, kSplStartPageText, kDevWriteStartPage);
-  PCL6InitializePageGS(pdev);
+  InitializePageState(pdev);
   return TRUE;
 }
 

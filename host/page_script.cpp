@@ -1,16 +1,13 @@
 // The page-script reader.
 #include "page_script.h"
 
+#include <vector>
+
 #include "cli.h"
 
 namespace orqprint {
 
 namespace {
-
-// The drawing commands.  Each drawing part of the driver adds its own.
-constexpr ScriptCommandSpec kCommands[] = {
-    {nullptr, nullptr, nullptr},
-};
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -24,9 +21,15 @@ bool IsSetting(const std::string& word) {
 }  // namespace
 
 std::span<const ScriptCommandSpec> ScriptCommands() {
-  std::span<const ScriptCommandSpec> all(kCommands);
-  // The table ends with an empty row, so that it is never empty.
-  return all.first(all.size() - 1);
+  // Each drawing part of the driver lists its commands in a table of its
+  // own; a part adds its table here.
+  static const std::vector<ScriptCommandSpec> all = [] {
+    std::vector<ScriptCommandSpec> commands;
+    for (std::span<const ScriptCommandSpec> part : {PathCommands()})
+      commands.insert(commands.end(), part.begin(), part.end());
+    return commands;
+  }();
+  return all;
 }
 
 const ScriptCommandSpec* FindScriptCommand(const std::string& name) {

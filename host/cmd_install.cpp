@@ -37,7 +37,7 @@ namespace orqprint {
 
 namespace {
 
-constexpr OptionSpec kSpecs[] = {{"name", true}, {"output", true}, {"replace", false}};
+constexpr OptionSpec kSpecs[] = {{"name", true}, {"output", true}, {"replace", false}, {"quiet", false}};
 // Limits on what a description may pull in.
 constexpr size_t kMaxDescriptionBytes = 16u << 20;
 constexpr int kMaxIncludeDepth = 8;
@@ -50,7 +50,7 @@ int Run(const std::vector<std::string>& args);
 }  // namespace
 
 const Command kInstallCommand = {"install", "install a printer from a printer description (PDD file)",
-                                 "usage: orqprint install PDD [--name NAME] [--output FILE] [--replace]\n"
+                                 "usage: orqprint install PDD [--name NAME] [--output FILE] [--replace] [--quiet]\n"
                                  "\n"
                                  "Installs a printer for the description PDD: copies it, the files it includes\n"
                                  "and its plug-in into the store's driver directory, adds the printer to the\n"
@@ -61,6 +61,7 @@ const Command kInstallCommand = {"install", "install a printer from a printer de
                                  "  --output FILE  where the printer's jobs go (its port): a file, or - for\n"
                                  "                 standard output (default: C:\\output\\NAME.pxl in the store)\n"
                                  "  --replace      replace an installed printer of the same name\n"
+                                 "  --quiet        no message when the printer is installed\n"
                                  "\n"
                                  "The plug-in is the file beside PDD named like it with the extension DLL\n"
                                  "(MODEL.PDD -> MODEL.DLL, or libmodel.so), else the project's minimal plug-in.",
@@ -74,7 +75,7 @@ struct Plan {
   fs::path plugin;                 // the plug-in to copy
   std::u16string printer;
   std::u16string port;
-  std::u16string driver;  // the driver's name: the description's file name
+  std::u16string driver;  // the driver's name: the description's product, else its file name
 };
 
 bool ReadWholeFile(const fs::path& path, std::string* out) {
@@ -146,6 +147,29 @@ bool CollectIncludes(const fs::path& base_dir, const fs::path& file, int depth, 
     if (!CollectIncludes(base_dir, base_dir / rel, depth + 1, seen, out, error)) return false;
   }
   return true;
+}
+
+// The model named by the description's *Product keyword (the text inside
+// its quotes), empty when it has none.  The driver is named after it, as a
+// driver's name is its model's: the graphics library takes the driver's
+// name for the device's and checks it against the model of the settings.
+std::string ProductName(const fs::path& description) {
+  std::string text;
+  if (!ReadWholeFile(description, &text)) return {};
+  for (char& c : text) {
+    if (c == '\r') c = '\n';
+  }
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 9, "*Product:") != 0) continue;
+    size_t open = line.find('"', start + 9);
+    size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos || close == open + 1) return {};
+    return line.substr(open + 1, close - open - 1);
+  }
+  return {};
 }
 
 // The plug-in path of a description file name: its last three characters
@@ -327,7 +351,8 @@ int Run(const std::vector<std::string>& args) {
 
   plan.printer = Wide(parsed.Value("name", plan.description.stem().string()));
   if (plan.printer.empty()) return UsageError(self, "the printer's name is empty");
-  plan.driver = Wide(file);
+  const std::string product = ProductName(plan.description);
+  plan.driver = Wide(product.empty() ? file : product);
   if (parsed.Has("output")) {
     std::string output = parsed.Value("output");
     if (output.empty()) return UsageError(self, "option '--output' needs a file");
@@ -384,6 +409,7 @@ int Run(const std::vector<std::string>& args) {
     fs::path dir;
     if (DriverDirectory(&dir_w, &dir, &error)) UpgradeOtherPrinters(ui, plan.driver, plan.printer, dir_w);
   }
+  if (parsed.Has("quiet")) return kExitDone;
   std::printf("installed printer '%s' (%s), port %s\n", Narrow(plan.printer.c_str()).c_str(), file.c_str(),
               Narrow(plan.port.c_str()).c_str());
   return kExitDone;

@@ -13,6 +13,7 @@ const Command* const kCommands[] = {
     &kPrintersCommand,
     &kOptionsCommand,
     &kSetCommand,
+    &kPrintCommand,
 };
 
 }  // namespace

@@ -9,5 +9,6 @@ extern const Command kInstallCommand;   // cmd_install.cpp
 extern const Command kPrintersCommand;  // cmd_printers.cpp
 extern const Command kOptionsCommand;   // cmd_options.cpp
 extern const Command kSetCommand;       // cmd_set.cpp
+extern const Command kPrintCommand;     // cmd_print.cpp
 
 }  // namespace orqprint

@@ -188,14 +188,16 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
   FreeDeviceDither(pdev);
   DIBFUNC_FreeTable(pdev);
   if (Monochrome(pdev)) FreeXfers(&pdev->apXfers[0], &pdev->apXfers[1], &pdev->apXfers[2]);
+  BOOL delivered = TRUE;
   if (pdev->hJob) {
-    DrvSplEndDoc(pdev->hJob);
+    // The job library reports output it could not deliver itself.
+    delivered = DrvSplEndDoc(pdev->hJob);
     DrvSplClose(pdev->hJob);
     pdev->hJob = nullptr;
   }
   const BOOL hooks = DRVENG_EndJob(pdev);
   // A document whose output could not be delivered did not print.
-  return hooks && !(pdev->dwFlags & kPdevOutputFailed);
+  return hooks && delivered && !(pdev->dwFlags & kPdevOutputFailed);
 }
 
 BOOL DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {

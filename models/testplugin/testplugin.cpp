@@ -15,7 +15,12 @@
 //   DocumentEvent Bidi PJLCustJobHeader PDLCustJobHeader PDLCustPageHeader
 //   PJLCustJobFooter their answers (0)
 //   GetConfig        the verdict (default: whether a configuration was made)
-//   IPPCount         insert pages OEM_GetIPPInfo enumerates (0)
+//   IPPCount         insert pages OEM_GetIPPInfo enumerates (0); IPPPages,
+//                    IPPTrays, IPPTypes give each one's page (2, 4, ...),
+//                    tray (1) and printing type (0)
+//   HookWrite        1: the newer header hooks write a marker into the job
+//                    through the host's PDLDeviceWrite (a PJL comment from
+//                    the PJL hooks, a PCL XL comment from the PDL hooks)
 //   OldHook          answers of the older header hooks, one per call; then
 //                    the value of OldHookForever (0)
 //
@@ -46,6 +51,7 @@ struct State {
   std::string log;
   std::vector<BYTE> written;
   DWORD sessions = 0;
+  HMODULE host = 0;  // the module handle of the last session start
 };
 
 void Apply(State& s, const char* spec) {
@@ -89,6 +95,14 @@ long long Value(const char* key, long long fallback) {
   std::lock_guard<std::mutex> g(s.lock);
   auto it = s.values.find(key);
   return it == s.values.end() || it->second.empty() ? fallback : it->second[0];
+}
+
+// Element i of a list key, `fallback` when the list is shorter.
+[[maybe_unused]] long long ValueAt(const char* key, size_t i, long long fallback) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.values.find(key);
+  return it == s.values.end() || i >= it->second.size() ? fallback : it->second[i];
 }
 
 bool Has(const char* key) {
@@ -205,6 +219,11 @@ PLUGIN_EXPORT LONG PDLDeviceWrite(tagDRVDEVMODE*, const BYTE* bytes, LONG length
 PLUGIN_EXPORT DWORD OEM_BeginSession(tagDRVDEVMODE* dm, HMODULE host, LPCWSTR name, DWORD, DWORD reason) {
   // Whether the host's forwarding exports are found through the handle.
   bool exports = GetProcAddress(host, "_OEMGetConfig@8") != nullptr;
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.host = host;
+  }
   long long v = Value("BeginSession", -1);
   DWORD session;
   if (v == -1) {
@@ -313,15 +332,37 @@ PLUGIN_EXPORT BOOL OEM_AbortDoc(tagDRVDEVMODE* dm) {
   return TRUE;
 }
 
-#define CUST_HOOK(entry, key)                                             \
-  PLUGIN_EXPORT LONG entry(tagDRVDEVMODE*, DWORD hook_data, BYTE* cust) { \
-    Log(key " hook=0x%x cust=%d", hook_data, cust != nullptr);            \
-    return static_cast<LONG>(Value(key, 0));                              \
+// A header hook's marker, written through the host's PDLDeviceWrite.
+void HookWrite(tagDRVDEVMODE* dm, const char* key, bool pjl) {
+  if (!Has("HookWrite")) return;
+  HMODULE host = 0;
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    host = s.host;
   }
-CUST_HOOK(OEM_PJLCustJobHeader, "PJLCustJobHeader")
-CUST_HOOK(OEM_PDLCustJobHeader, "PDLCustJobHeader")
-CUST_HOOK(OEM_PDLCustPageHeader, "PDLCustPageHeader")
-CUST_HOOK(OEM_PJLCustJobFooter, "PJLCustJobFooter")
+  auto write = reinterpret_cast<PFN_PDLDeviceWrite>(GetProcAddress(host, "PDLDeviceWrite"));
+  if (!write) return;
+  std::string bytes;
+  if (pjl) {
+    bytes = std::string("@PJL COMMENT hook ") + key + "\n";
+  } else {
+    // ubyte_array CommentData, then Comment.
+    bytes = std::string("\xC8\xC0") + static_cast<char>(std::strlen(key)) + key + "\xF8\x81\x47";
+  }
+  write(dm, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<LONG>(bytes.size()));
+}
+
+#define CUST_HOOK(entry, key, pjl)                                           \
+  PLUGIN_EXPORT LONG entry(tagDRVDEVMODE* dm, DWORD hook_data, BYTE* cust) { \
+    Log(key " hook=0x%x cust=%d", hook_data, cust != nullptr);               \
+    HookWrite(dm, key, pjl);                                                 \
+    return static_cast<LONG>(Value(key, 0));                                 \
+  }
+CUST_HOOK(OEM_PJLCustJobHeader, "PJLCustJobHeader", true)
+CUST_HOOK(OEM_PDLCustJobHeader, "PDLCustJobHeader", false)
+CUST_HOOK(OEM_PDLCustPageHeader, "PDLCustPageHeader", false)
+CUST_HOOK(OEM_PJLCustJobFooter, "PJLCustJobFooter", true)
 
 PLUGIN_EXPORT LONG OEM_GetWmarkParamsEx(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* weight,
                                         LONG* size, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
@@ -334,12 +375,14 @@ PLUGIN_EXPORT LONG OEM_GetWmarkParamsEx(tagDRVDEVMODE*, DWORD watermark, LPWSTR 
 
 PLUGIN_EXPORT DWORD OEM_GetIPPInfo(tagDRVDEVMODE*, DWORD handle, DWORD* page, DWORD* tray, DWORD* type, DWORD* count) {
   Log("GetIPPInfo handle=%u", handle);
-  if (handle >= static_cast<DWORD>(Value("IPPCount", 0))) return 0;
-  if (page) *page = 2 * (handle + 1);
-  if (tray) *tray = 1;
-  if (type) *type = 0;
-  if (count) *count = 1;
-  return handle + 1;
+  const DWORD n = static_cast<DWORD>(Value("IPPCount", 0));
+  if (handle >= n) return 0;
+  if (page) *page = static_cast<DWORD>(ValueAt("IPPPages", handle, 2 * (handle + 1)));
+  if (tray) *tray = static_cast<DWORD>(ValueAt("IPPTrays", handle, 1));
+  if (type) *type = static_cast<DWORD>(ValueAt("IPPTypes", handle, 0));
+  if (count) *count = n - 1 - handle;
+  // The last entry answers 0 (and is still filled).
+  return handle + 1 < n ? handle + 1 : 0;
 }
 
 PLUGIN_EXPORT LONG OEM_DocumentEvent(HANDLE, HDC, INT event, ULONG, void* pv_in, ULONG, void* pv_out) {

@@ -1,0 +1,57 @@
+// Page scripts: the input of orqprint print, a small text format of pages
+// and the drawing calls on them (docs/page-script.md).  A script is read
+// whole before the job starts, so that a mistake in it never leaves half
+// a job behind.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orqprint {
+
+// Limits of the reader (a script is outside input).
+inline constexpr size_t kMaxScriptBytes = 64u << 20;
+inline constexpr size_t kMaxScriptLine = 16384;
+inline constexpr size_t kMaxScriptWords = 1024;
+inline constexpr size_t kMaxScriptPages = 100000;
+
+// One line of a page: its command word and the words after it (quoted
+// words without their quotes).
+struct ScriptCommand {
+  std::string name;
+  std::vector<std::string> args;
+  int line = 0;
+};
+
+struct ScriptPage {
+  // NAME=VALUE job options that take effect from this page on.
+  std::vector<std::string> settings;
+  std::vector<ScriptCommand> commands;
+  std::string source;  // the script's name, for messages
+  int line = 0;
+};
+
+// A drawing command a script may use on a page.  `check` tests the words
+// when the script is read (null: any words); the job runs the command
+// through its own table of drawing calls.
+struct ScriptCommandSpec {
+  const char* name;
+  const char* usage;  // "NAME ARG..." for messages
+  bool (*check)(const ScriptCommand& command, std::string* why);
+};
+
+// The drawing commands pages may hold.
+std::span<const ScriptCommandSpec> ScriptCommands();
+const ScriptCommandSpec* FindScriptCommand(const std::string& name);
+
+// Reads a script and appends its pages; false with "SOURCE:LINE: reason".
+bool ParsePageScript(const std::string& text, const std::string& source, std::vector<ScriptPage>* pages,
+                     std::string* error);
+
+// Splits a line into words: blanks separate them, '#' outside quotes ends
+// the line, "..." is one word (\" and \\ inside it).  False with the
+// reason for an unterminated quote or too many words.
+bool SplitScriptLine(const std::string& line, std::vector<std::string>* words, std::string* why);
+
+}  // namespace orqprint

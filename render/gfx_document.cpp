@@ -169,10 +169,11 @@ BOOL DrvSendPage(SURFOBJ* pso) {
 BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
   PDEV* pdev = gfx::PdevOf(pso);
   if (!gfx::CheckPdev(pdev)) return FALSE;
-  if (LayoutSortWord(&pdev->Layout) == 0) {
-    PCLClrFontDown(pdev);
-    DevWrite(pdev, nullptr, kDevWriteFlush);
-  }
+  if (LayoutSortWord(&pdev->Layout) == 0) PCLClrFontDown(pdev);
+  // Bytes written after the last page (a pass-through escape, say) leave
+  // now, also in a recorded job: left in the buffer they would open the
+  // next job of this device record.
+  DevWrite(pdev, nullptr, kDevWriteFlush);
   pdev->dwFlags &= ~(kPdevJobStarted | kPdevPageStarted | kPdevTookOverJob);
   pdev->xl.dwPageFlags = 0;
   pdev->xl.bColorSpace = kPxlUnknownColor;

@@ -62,7 +62,10 @@ struct tagSCANBUFS {
 };
 using SCANBUFS = tagSCANBUFS;
 
-// The raster cache in the device record's span of that name.
+// The raster cache in the device record's span of that name.  The span has
+// no alignment of its own, so the record is packed (read member by member,
+// never through pointers to its fields).
+#pragma pack(push, 1)
 struct tagRASTERCACHE {
   PFN_STRETCHER pfnStretcher;  // null: none cached
   LONG lSrcWidth, lDstWidth, lSrcX;
@@ -76,6 +79,7 @@ struct tagRASTERCACHE {
   DWORD dwDitherRowBytes;
   BYTE bHit;
 };
+#pragma pack(pop)
 using RASTERCACHE = tagRASTERCACHE;
 static_assert(sizeof(RASTERCACHE) <= sizeof(PDEV::abRasterCache), "the raster cache outgrew its span");
 

@@ -96,7 +96,8 @@ bool HostHalftone(const PDEV* pdev) {
 // ---- Layout figures ----
 
 bool NupScaling(PDEV* pdev) {
-  return LayoutNupOn(&pdev->Layout) && pdev->pdm && (pdev->pdm->dwDMFlags & kDMNupScaling);
+  return LayoutNupOn(&pdev->Layout) && pdev->pdm && (pdev->pdm->dwDMFlags & kDMNupScaling) &&
+         pdev->Layout.lScaleBase;
 }
 
 bool PosterTile(PDEV* pdev) {
@@ -110,31 +111,23 @@ void NupScales(PDEV* pdev, LONG* sx, LONG* sy, LONG* base) {
 }
 
 LONG ScaleNupWd(PDEV* pdev, LONG w) {
-  if (!NupScaling(pdev)) return w;
-  LONG sx, sy, b;
-  NupScales(pdev, &sx, &sy, &b);
-  return MulDivFloor(w, sx, b);
+  LAYOUTOWNER lo = LayoutOwnerOf(pdev);
+  return ScaleNupWd(&lo, w);
 }
 
 LONG ScaleNupHt(PDEV* pdev, LONG h) {
-  if (!NupScaling(pdev)) return h;
-  LONG sx, sy, b;
-  NupScales(pdev, &sx, &sy, &b);
-  return MulDivFloor(h, sy, b);
+  LAYOUTOWNER lo = LayoutOwnerOf(pdev);
+  return ScaleNupHt(&lo, h);
 }
 
 LONG CalScaledWd(PDEV* pdev, LONG x, LONG w) {
-  if (!NupScaling(pdev)) return w;
-  LONG sx, sy, b;
-  NupScales(pdev, &sx, &sy, &b);
-  return MulDivFloor(x + w, sx, b) - MulDivFloor(x, sx, b);
+  LAYOUTOWNER lo = LayoutOwnerOf(pdev);
+  return CalScaledWd(&lo, x, w);
 }
 
 LONG CalScaledHt(PDEV* pdev, LONG y, LONG h) {
-  if (!NupScaling(pdev)) return h;
-  LONG sx, sy, b;
-  NupScales(pdev, &sx, &sy, &b);
-  return MulDivFloor(y + h, sy, b) - MulDivFloor(y, sy, b);
+  LAYOUTOWNER lo = LayoutOwnerOf(pdev);
+  return CalScaledHt(&lo, y, h);
 }
 
 // ---- Stretch record ----

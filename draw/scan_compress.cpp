@@ -1,5 +1,6 @@
 // Row codings and ReadImage blocks of the image writer.
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/kernel.h"
@@ -62,11 +63,59 @@ class PackBitsOut {
   bool full_ = false;
 };
 
+// Word-at-a-time scanning: eight bytes per step, little-endian, so the
+// lowest set byte of a mask is the first byte in memory.
+inline uint64_t Load8(const BYTE* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// 0x80 in every byte of x that is zero, nothing elsewhere (exact).
+inline uint64_t ZeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+inline DWORD FirstByte(uint64_t mask) {
+  return static_cast<DWORD>(__builtin_ctzll(mask)) / 8;
+}
+
 // Number of bytes equal to row[i] from i on (within n).
 DWORD RunAt(const BYTE* row, DWORD i, DWORD n) {
+  const uint64_t v = 0x0101010101010101ull * row[i];
   DWORD j = i + 1;
+  while (j + 8 <= n) {
+    const uint64_t x = Load8(row + j) ^ v;
+    if (x) return j + FirstByte(x) - i;
+    j += 8;
+  }
   while (j < n && row[j] == row[i]) ++j;
   return j - i;
+}
+
+// The first k >= i where three equal bytes start, or n.
+DWORD FindRun3(const BYTE* row, DWORD i, DWORD n) {
+  while (i + 10 <= n) {
+    const uint64_t a = Load8(row + i), b = Load8(row + i + 1), c = Load8(row + i + 2);
+    const uint64_t z = ZeroBytes(a ^ b) & ZeroBytes(b ^ c);
+    if (z) return i + FirstByte(z);
+    i += 8;
+  }
+  for (; i + 2 < n; ++i)
+    if (row[i] == row[i + 1] && row[i + 1] == row[i + 2]) return i;
+  return n;
+}
+
+// The first k >= i where row and seed differ, or n.
+DWORD FirstChange(const BYTE* row, const BYTE* seed, DWORD i, DWORD n) {
+  while (i + 8 <= n) {
+    const uint64_t x = Load8(row + i) ^ Load8(seed + i);
+    if (x) return i + FirstByte(x);
+    i += 8;
+  }
+  while (i < n && row[i] == seed[i]) ++i;
+  return i;
 }
 
 void FlushBlock(PXLWRITER* xl, IMAGEBLOCK* blk, bool final) {
@@ -115,12 +164,10 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
   PackBitsOut pb(out, n);
   DWORD lit = 0;  // start of the pending literal
   DWORD i = 0;
-  while (i < n) {
+  // Three or more equal bytes form a repeat run; shorter repeats stay
+  // inside the literals between the runs.
+  while ((i = FindRun3(row, i, n)) < n) {
     const DWORD run = RunAt(row, i, n);
-    if (run < 3) {  // two equal bytes stay inside a literal
-      i += run;
-      continue;
-    }
     pb.Literal(row + lit, i - lit);
     // A run that ends the row takes the padding before it is cut into
     // pieces, so that no piece grows past 128.
@@ -128,6 +175,7 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
     const DWORD left = pb.Repeat(row[i], last ? run + pad : run);
     i += run;
     lit = i - left;  // a lone remainder byte opens the next literal
+    if (pb.full()) return kCodingRefused;
     if (last) {
       // Only the remainder byte (at most one) is left; it is a literal of
       // its own whose padding is already counted in the run.
@@ -149,35 +197,48 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
 DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
   if (classLevel < 21) return kCodingRefused;
   DWORD used = 0;
-  DWORD i = 0, last = 0;  // `last`: end of the previous run of changed bytes
+  DWORD last = 0;  // end of the previous run of changed bytes
+  DWORD i = FirstChange(row, seed, 0, n);
+  DWORD offset = i - last;
   while (i < n) {
-    if (row[i] == seed[i]) {
-      ++i;
-      continue;
+    // One command: the changed bytes from i, at most 8 (row[i] differs).
+    DWORD count;
+    if (i + 8 <= n) {
+      const uint64_t z = ZeroBytes(Load8(row + i) ^ Load8(seed + i));
+      count = z ? FirstByte(z) : 8;
+    } else {
+      count = 1;
+      while (i + count < n && count < 8 && row[i + count] != seed[i + count]) ++count;
     }
-    DWORD end = i + 1;
-    while (end < n && row[end] != seed[end]) ++end;
-    DWORD offset = i - last;
-    while (i < end) {
-      const DWORD count = end - i < 8 ? end - i : 8;
-      // Command, offset extension bytes, data: refuse before overrunning.
-      const DWORD extension = offset < 31 ? 0 : (offset - 31) / 255 + 1;
-      if (used + 1 + extension + count > limit) return kCodingRefused;
-      out[used++] = static_cast<BYTE>((count - 1) << 5 | (offset < 31 ? offset : 31));
-      if (offset >= 31) {
-        DWORD rest = offset - 31;
-        while (rest >= 255) {
-          out[used++] = 255;
-          rest -= 255;
-        }
-        out[used++] = static_cast<BYTE>(rest);
+    // Command, offset extension bytes, data: refuse before overrunning.
+    const DWORD extension = offset < 31 ? 0 : (offset - 31) / 255 + 1;
+    if (used + 1 + extension + count > limit) return kCodingRefused;
+    out[used++] = static_cast<BYTE>((count - 1) << 5 | (offset < 31 ? offset : 31));
+    if (offset >= 31) {
+      DWORD rest = offset - 31;
+      while (rest >= 255) {
+        out[used++] = 255;
+        rest -= 255;
       }
-      std::memcpy(out + used, row + i, count);
-      used += count;
-      i += count;
-      offset = 0;
+      out[used++] = static_cast<BYTE>(rest);
     }
-    last = end;
+    // Whole words where both sides have room for one; the bytes past
+    // `count` are overwritten by what follows.
+    if (i + 8 <= n && used + 8 <= limit) {
+      const uint64_t w = Load8(row + i);
+      std::memcpy(out + used, &w, 8);
+    } else {
+      std::memcpy(out + used, row + i, count);
+    }
+    used += count;
+    i += count;
+    if (i < n && row[i] != seed[i]) {
+      offset = 0;  // the same run goes on in the next command
+    } else {
+      last = i;
+      i = FirstChange(row, seed, i, n);
+      offset = i - last;
+    }
   }
   return used;
 }

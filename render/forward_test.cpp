@@ -31,7 +31,7 @@ TEST_F(ForwardTest, CopyFromTheDeviceSurfaceErasesTheTargetToWhite) {
   SetLastError(0);
   EXPECT_FALSE(DrvCopyBits(&notDevice, &source, nullptr, nullptr, &rc, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  // Into the device surface the drawing code draws it.
+  // Into the device surface the drawing code draws it, without an error.
   SetLastError(0);
   EXPECT_TRUE(DrvCopyBits(&d.so, &source, nullptr, nullptr, &rc, nullptr));
   EXPECT_EQ(GetLastError(), 0u);

@@ -242,7 +242,7 @@ TEST_F(FramingTest, MediaSelection) {
   ASSERT_EQ(pages.size(), 2u);
   for (const pxldump::Operator* p : pages) {
     ASSERT_TRUE(p->Find(pxl::attr::MediaSize));
-    EXPECT_EQ(p->Find(pxl::attr::MediaSize)->value.Text(), "2");  // A4's selection value
+    EXPECT_EQ(p->Find(pxl::attr::MediaSize)->value.Text(), "A4");  // A4's selection value
     ASSERT_TRUE(p->Find(pxl::attr::MediaDestination));
     EXPECT_EQ(p->Find(pxl::attr::MediaDestination)->value.Int(), 1);
     EXPECT_FALSE(p->Find(pxl::attr::CustomMediaSize));
@@ -380,8 +380,8 @@ TEST_F(FramingTest, PaperChangeEjectsTheSheet) {
   EXPECT_EQ(jobtest::Framing(s), "Bd:1 [ ] [ ] E Bd # E Bd [ ] [ ] [ ] E");
   std::vector<const pxldump::Operator*> pages = jobtest::Pages(s);
   ASSERT_EQ(pages.size(), 3u);
-  EXPECT_EQ(pages[1]->Find(pxl::attr::MediaSize)->value.Text(), "2");
-  EXPECT_EQ(pages[2]->Find(pxl::attr::MediaSize)->value.Text(), "16");
+  EXPECT_EQ(pages[1]->Find(pxl::attr::MediaSize)->value.Text(), "A4");
+  EXPECT_EQ(pages[2]->Find(pxl::attr::MediaSize)->value.Text(), "A5");
 }
 
 // N-up sub-pages: each logical page in its own graphics state, scaled into

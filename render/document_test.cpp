@@ -78,7 +78,12 @@ TEST_F(DocumentTest, JobSetUpAtTheDocumentStart) {
   ASSERT_NE(pdev->apXfers[2], nullptr);       // a monochrome job
   EXPECT_LT(pdev->Layout.nPagesPerSheet, 0);  // one page per sheet, nothing to place
   EXPECT_EQ(pdev->Layout.pCurSubPage, &pdev->Layout.CurSubPage);
+  // What an earlier page left selected is forgotten at the page start.
+  d.pdev->bColorObjectType = 2;
+  d.pdev->xl.bFillMode = 1;
   ASSERT_TRUE(DrvStartPage(&d.so));
+  EXPECT_EQ(pdev->bColorObjectType, 255);
+  EXPECT_EQ(pdev->xl.bFillMode, kPxlUnknownMode);
   EXPECT_TRUE(pdev->dwFlags & kPdevPageStarted);
   EXPECT_EQ(pdev->bPageState & (kPageOpen | kPageOpenDoc | kPageStarting), kPageOpen | kPageOpenDoc | kPageStarting);
   EXPECT_EQ(pdev->xl.dwPageFlags, kPageFlagsAtPageStart);

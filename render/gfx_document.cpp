@@ -87,6 +87,14 @@ BOOL StartDocument(PDEV* pdev, LPCWSTR docName) {
   return DRVENG_StartJob(pdev);
 }
 
+// Every page and poster tile starts with nothing known of the printer's
+// state: the writer's caches and the colour-correction object type beside
+// them.
+void InitializePageState(PDEV* pdev) {
+  PCL6InitializePageGS(&pdev->xl);
+  pdev->bColorObjectType = kUnknownByte;
+}
+
 void DropDownloadedFonts(PDEV* pdev) {
   ClearDownloadedFonts(pdev, TRUE);
   InitDLFontMem(pdev);
@@ -122,7 +130,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     }
     NewSubPage(pdev);
   }
-  PCL6InitializePageGS(&pdev->xl);
+  InitializePageState(pdev);
   DevWrite(pdev, nullptr, kDevWriteDevice);
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   return DRVENG_FlushPage(pdev);
@@ -161,10 +169,11 @@ BOOL DrvSendPage(SURFOBJ* pso) {
 BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
   PDEV* pdev = gfx::PdevOf(pso);
   if (!gfx::CheckPdev(pdev)) return FALSE;
-  if (LayoutSortWord(&pdev->Layout) == 0) {
-    PCLClrFontDown(pdev);
-    DevWrite(pdev, nullptr, kDevWriteFlush);
-  }
+  if (LayoutSortWord(&pdev->Layout) == 0) PCLClrFontDown(pdev);
+  // Bytes written after the last page (a pass-through escape, say) leave
+  // now, also in a recorded job: left in the buffer they would open the
+  // next job of this device record.
+  DevWrite(pdev, nullptr, kDevWriteFlush);
   pdev->dwFlags &= ~(kPdevJobStarted | kPdevPageStarted | kPdevTookOverJob);
   pdev->xl.dwPageFlags = 0;
   pdev->xl.bColorSpace = kPxlUnknownColor;
@@ -232,7 +241,7 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   DevWrite(pdev, nullptr, kDevWriteDevmode);
   PDL_SetTranslation(pdev, &layout);
   DevWrite(pdev, kSplStartPageText, kDevWriteStartPage);
-  PCL6InitializePageGS(&pdev->xl);
+  InitializePageState(pdev);
   return TRUE;
 }
 

@@ -144,4 +144,29 @@ TEST_F(GfxLayoutTest, ABookletIsRecordedForReordering) {
   EXPECT_GE(Count(SplEvent::kRecord, SPLPKT_DATA), 1u);
 }
 
+TEST_F(GfxLayoutTest, BytesAfterTheLastPageOfARecordedJobLeaveBeforeItsEnd) {
+  Device d = EnableWith([](tagDRVDEVMODE* dm) { dm->wBookletMode = 1; });
+  ASSERT_NE(d.pdev, nullptr);
+  ASSERT_TRUE(DrvStartDoc(&d.so, nullptr, 1));
+  ASSERT_TRUE(DrvStartPage(&d.so));
+  ASSERT_TRUE(DrvSendPage(&d.so));
+  BYTE pass[] = {3, 0, 'E', 'N', 'D'};
+  EXPECT_EQ(DrvEscape(&d.so, PASSTHROUGH, sizeof pass, pass, 0, nullptr), 3u);
+  ASSERT_TRUE(DrvEndDoc(&d.so, 0));
+  // The tail went to the job library as data, before its end of document,
+  // and nothing is left to open the next job.
+  const auto& events = orq_test::Spl().events;
+  size_t tail = events.size(), end = events.size();
+  for (size_t i = 0; i < events.size(); ++i) {
+    const SplEvent& e = events[i];
+    if (e.kind == SplEvent::kRecord && e.type == SPLPKT_DATA && e.payload.size() >= 3 &&
+        std::equal(e.payload.end() - 3, e.payload.end(), pass + 2))
+      tail = i;
+    if (e.kind == SplEvent::kEndDoc) end = i;
+  }
+  ASSERT_LT(tail, events.size());
+  EXPECT_LT(tail, end);
+  EXPECT_EQ(d.pdev->wOutFill, 0u);
+}
+
 }  // namespace

@@ -39,7 +39,6 @@ inline LONG YRes(const tagDRVDEVMODE* dm) { return dm->dmPublic.dmYResolution; }
 inline LONG ToPixels(LONG v720, LONG dpi) { return Clamp32(MulDiv(v720, dpi, 720)); }
 
 inline LONG Orientation(const tagDRVDEVMODE* dm) { return dm->dmPublic.dmOrientation; }
-inline DWORD DMFlags(const tagDRVDEVMODE* dm) { return dm->dwDMFlags; }
 
 // Index of the first non-custom paper whose portrait width and length in
 // 0.1 mm each lie within `tolerance` of the given ones; -1 when none.

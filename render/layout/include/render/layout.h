@@ -198,7 +198,7 @@ struct Layout {
 };
 // 660 bytes with a 4-byte pointer; with an 8-byte one the pointer moves to
 // its alignment and the record grows to match.
-constexpr size_t kLayoutPointerAt = sizeof(void*) == 4 ? 396 : 400;
+inline constexpr size_t kLayoutPointerAt = sizeof(void*) == 4 ? 396 : 400;
 static_assert(offsetof(Layout, SheetFormat) == 12 && offsetof(Layout, aCellPos) == 68);
 static_assert(offsetof(Layout, nPagesPerSheet) == 324 && offsetof(Layout, lScaleBase) == 344);
 static_assert(offsetof(Layout, CurSubPage) == 348 && offsetof(Layout, pCurSubPage) == kLayoutPointerAt);

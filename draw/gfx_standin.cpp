@@ -57,7 +57,6 @@ void FreeTTGlyphMap(PDEV* pdev) {
   pdev->TTDownload.pGlyphMap = nullptr;
 }
 
-
 PIFIMETRICS PDLQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid, PDEV*) {
   if (pid) *pid = 0;
   return nullptr;
@@ -80,19 +79,6 @@ ULONG PDLFontManagement(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID, P
   return FALSE;
 }
 
-BOOL PDLStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX, PDEV*) {
-  return FALSE;
-}
-BOOL PDLFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG, PDEV*) {
-  return FALSE;
-}
-BOOL PDLStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
-                          FLONG, PDEV*) {
-  return FALSE;
-}
 BOOL PDLTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX, PDEV*) {
-  return FALSE;
-}
-BOOL PDL_PatCopy(SURFOBJ*, CLIPOBJ*, RECTL*, BRUSHOBJ*, POINTL*, ROP4, PDEV*) {
   return FALSE;
 }

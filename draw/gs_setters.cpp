@@ -1,116 +1,194 @@
-// Cached graphics-state setters shared by every drawing call.
+// Cached setters of the raster operation, the transparency modes, pen and
+// brush colours and the hatch patterns, and the pen and fill preparation
+// of the drawing calls.
 
-#include <cstring>
+#include <algorithm>
 
-#include "color_correct_internal.h"
-#include "draw/xfers.h"
-#include "gs_setters_internal.h"
+#include "draw/paths.h"
+#include "gstate_internal.h"
+#include "hatch_patterns_internal.h"
+#include "rbrush_internal.h"
 #include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
-#include "settings/devmode.h"
 
 namespace {
 
-// ROP2 1..16 to the PCL XL raster operation; entry 0 is 0.
+// ROP2 1..16 to the ternary operation of the same effect with the pen as
+// the pattern; entry 0 is 0.  Fixed by the two operation codings.
 constexpr BYTE kRop2ToLogicalOp[17] = {0x00, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F,
                                        0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA, 0xFF};
-constexpr BYTE kUnknown = 255;
+constexpr BYTE kRopNoOperation = 0xAA;
+constexpr ULONG kMaxRop2 = 16;
 
-bool Colour(const PDEV* pdev) {
-  return pdev->pdm && (pdev->pdm->wEmulation & kEmulationColor);
+// A pattern brush strokes in 50 % gray.
+constexpr ULONG kPatternPenColor = 0x7F7F7F;
+constexpr ULONG kNoSolidColor = 0xFFFFFFFF;
+constexpr ULONG kWhite = 0xFFFFFF;
+
+// Hatches are drawn for 300 dpi and scaled to the device.
+constexpr LONG kHatchDpi = 300;
+
+BYTE Red(ULONG c) {
+  return static_cast<BYTE>(c);
+}
+BYTE Green(ULONG c) {
+  return static_cast<BYTE>(c >> 8);
+}
+BYTE Blue(ULONG c) {
+  return static_cast<BYTE>(c >> 16);
+}
+
+// The raster operation of a mix's background byte; with `rop2` one whose
+// ROP2 is the no-operation takes the foreground ROP2 instead, so that a
+// call with a transparent background still draws its foreground.  False
+// for a ROP2 above 16.
+bool MixOperation(ULONG mix, BOOL rop2, ULONG* value) {
+  ULONG v = (mix >> 8) & 0xFF;
+  if (rop2) {
+    if (v > kMaxRop2) return false;
+    if (kRop2ToLogicalOp[v] == kRopNoOperation) v = mix & 0xFF;
+  }
+  *value = v;
+  return true;
 }
 
 }  // namespace
 
-void SetLogicalOperator(PDEV* pdev, DWORD value, BOOL rop2) {
+void SetLogicalOperator(PDEV* pdev, ULONG value, BOOL rop2) {
   if (rop2) {
-    if (value > 16) return;
+    if (value > kMaxRop2) return;
     value = kRop2ToLogicalOp[value];
   }
-  const BYTE rop = static_cast<BYTE>(value);
-  if ((pdev->xl.dwPageFlags & kGsRopSent) && pdev->abDrawModeCaches[kCacheRop] == rop) return;
-  PCLSetROP(&pdev->xl, rop);
-  pdev->abDrawModeCaches[kCacheRop] = rop;
-  pdev->xl.dwPageFlags |= kGsRopSent;
+  const auto rop = static_cast<BYTE>(value);
+  BYTE& cached = gs::Mode(pdev, kModeRop);
+  if ((gs::Flags(pdev) & kGsRopSent) && cached == rop) return;
+  PCLSetROP(gs::Xl(pdev), rop);
+  cached = rop;
+  gs::Flags(pdev) |= kGsRopSent;
 }
 
 void SetPDLTransparency(PDEV* pdev, BYTE source, BYTE paint) {
-  if (pdev->abDrawModeCaches[kCacheSourceTx] != source) {
-    PCLSetSourceTxMode(&pdev->xl, source);
-    pdev->abDrawModeCaches[kCacheSourceTx] = source;
+  BYTE& src = gs::Mode(pdev, kModeSourceTx);
+  if (src != source) {
+    PCLSetSourceTxMode(gs::Xl(pdev), source);
+    src = source;
   }
-  if (pdev->abDrawModeCaches[kCachePaintTx] != paint) {
-    PCLSetPaintTxMode(&pdev->xl, paint);
-    pdev->abDrawModeCaches[kCachePaintTx] = paint;
+  BYTE& pnt = gs::Mode(pdev, kModePaintTx);
+  if (pnt != paint) {
+    PCLSetPaintTxMode(gs::Xl(pdev), paint);
+    pnt = paint;
   }
+}
+
+void SetHPGLPenColor(PDEV* pdev, ULONG hint, ULONG colour, BOOL brush) {
+  PXLWRITER* xl = gs::Xl(pdev);
+  BYTE space;
+  BYTE kind;
+  ULONG cachedColour = colour;
+  if (gs::ColorDevice(pdev)) {
+    space = pxl::eRGB;
+    kind = kPxlSourceRGB;
+  } else {
+    space = pxl::eGray;
+    const ULONG rgb = colour & kWhite;
+    if (rgb == kWhite || rgb == 0) {
+      kind = kSourceBlackWhite;
+      cachedColour = rgb;
+    } else {
+      kind = hint < 10 ? kSourceGray : kSourcePattern;
+    }
+  }
+
+  if (brush) {
+    if (xl->bColorSpace == space && xl->dwForeColor == cachedColour && xl->bBrushKind == kind) return;
+  } else {
+    if (xl->bColorSpace == space && xl->dwPenColor == cachedColour && xl->bPenKind == kind) return;
+  }
+
+  PCLSetColorSpace(xl, space);
+  switch (kind) {
+    case kSourceGray: {
+      const BYTE gray = gs::Gray(pdev, colour);
+      brush ? PCLSetGrayBrush(xl, gray, kind) : PCLSetGrayPen(xl, gray, kind);
+      break;
+    }
+    case kSourcePattern:
+      brush ? PCLSetPatternBrush(xl, kind) : PCLSetPatternPen(xl, kind);
+      gs::Flags(pdev) &= ~kGsTextColorSet;
+      break;
+    case kSourceBlackWhite: {
+      const BYTE level = cachedColour == kWhite ? 255 : 0;
+      brush ? PCLSetGrayBrush(xl, level, kind) : PCLSetGrayPen(xl, level, kind);
+      break;
+    }
+    default:
+      brush ? PCLSetColorBrush(xl, Red(colour), Green(colour), Blue(colour))
+            : PCLSetColorPen(xl, Red(colour), Green(colour), Blue(colour));
+      break;
+  }
+  (brush ? xl->dwForeColor : xl->dwPenColor) = cachedColour;
 }
 
 void SetPDLForeColor(PDEV* pdev, ULONG colour) {
-  PXLWRITER* xl = &pdev->xl;
-  if (Colour(pdev)) {
+  PXLWRITER* xl = gs::Xl(pdev);
+  ULONG cachedColour = colour;
+  if (gs::ColorDevice(pdev)) {
     if (!(xl->bColorSpace == pxl::eRGB && xl->dwForeColor == colour && xl->bBrushKind == kPxlSourceRGB)) {
       PCLSetColorSpace(xl, pxl::eRGB);
-      PCLSetColorBrush(xl, static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16));
+      PCLSetColorBrush(xl, Red(colour), Green(colour), Blue(colour));
     }
   } else {
-    const ULONG rgb = colour & 0xFFFFFF;
-    const BYTE kind = rgb == 0xFFFFFF || rgb == 0 ? 3 : 1;
-    if (!(xl->bColorSpace == pxl::eGray && xl->dwForeColor == colour && xl->bBrushKind == kind)) {
-      BYTE level = rgb == 0xFFFFFF ? 255 : 0;
-      if (kind == 1 && pdev->apXfers[0]) level = XferGray(pdev->apXfers[0], pdev->apXfers[1], pdev->apXfers[2], rgb);
+    cachedColour = colour & kWhite;
+    const BYTE kind = (cachedColour == kWhite || cachedColour == 0) ? kSourceBlackWhite : kSourceGray;
+    if (!(xl->bColorSpace == pxl::eGray && xl->dwForeColor == cachedColour && xl->bBrushKind == kind)) {
       PCLSetColorSpace(xl, pxl::eGray);
+      const BYTE level = cachedColour == kWhite ? 255 : cachedColour == 0 ? 0 : gs::Gray(pdev, cachedColour);
       PCLSetGrayBrush(xl, level, kind);
     }
   }
-  xl->dwForeColor = colour;
-  xl->dwPageFlags |= kGsTextColour;
+  xl->dwForeColor = cachedColour;
+  gs::Caches(pdev).dwTextColor = colour;
+  gs::Flags(pdev) |= kGsTextColorSet;
 }
 
-void ClearHPGLClipping(PDEV* pdev) {
-  if (!(pdev->xl.dwPageFlags & kGsClipActive)) return;
-  WriteOperator(&pdev->xl, pxl::op::SetClipToPage);
-  pdev->xl.dwPageFlags &= ~kGsClipActive;
+void PCLHatchPattern(PDEV* pdev, ULONG style, ULONG width, ULONG height, ULONG bytes) {
+  PXLWRITER* xl = gs::Xl(pdev);
+  DRAWGS& c = gs::Caches(pdev);
+  const BYTE* pattern = HatchPattern300(style);
+  if (!pattern) return;
+  if (xl->bBrushKind == kSourceHatch && c.dwHatch == style) return;
+  bytes = std::min(bytes, kHatchPatternBytes);
+  // One bit per pixel, taken as it is (0 the line, 1 the background).
+  xl->bColorMapping = pxl::eDirectPixel;
+  xl->bSourceDepth = pxl::e1Bit;
+  const LONG xres = gs::XResolution(pdev);
+  const LONG yres = gs::YResolution(pdev);
+  PCLBeginRastPattern(xl, width, height, static_cast<DWORD>(static_cast<LONG>(width) * xres / kHatchDpi),
+                      static_cast<DWORD>(static_cast<LONG>(height) * yres / kHatchDpi), kRbPatternId,
+                      pxl::eTempPattern);
+  PCLReadRastPattern(xl, 0, height, pxl::eNoCompression);
+  WriteEmbedHeader(xl, bytes);
+  xl->pfnDevWrite(xl->pDevWriteOwner, pattern, static_cast<LONG>(bytes));
+  WriteOperator(xl, pxl::op::EndRastPattern);
+  PDL_ForgetPattern(pdev);
+  PCLSetPatternBrush(xl, kSourceHatch);
+  c.dwHatch = style;
 }
 
-BOOL bDoHPGLClipObj(PDEV* pdev, CLIPOBJ* pco, const RECTL* bounds, BOOL* pathClipSent, BOOL setClipMode) {
-  if (pathClipSent) *pathClipSent = FALSE;
-  const BYTE complexity = pco ? pco->iDComplexity : DC_TRIVIAL;
-  if (complexity == DC_TRIVIAL) {
-    ClearHPGLClipping(pdev);
-    return FALSE;
-  }
-  if (complexity != DC_RECT && complexity != DC_COMPLEX) {
-    ClearHPGLClipping(pdev);
-    return FALSE;
-  }
-  // A region is clipped to its bounding rectangle here; the region's own
-  // outline is the paths code's to send.
-  const RECTL& r = pco->rclBounds;
-  if (bounds && bounds->left >= r.left && bounds->top >= r.top && bounds->right <= r.right &&
-      bounds->bottom <= r.bottom) {
-    ClearHPGLClipping(pdev);
-    return FALSE;
-  }
-  if (setClipMode) PCLSetClipMode(&pdev->xl, pxl::eEvenOdd);
-  PCLSetClipRectangle(&pdev->xl, r.left, r.top, r.right, r.bottom, pxl::eInterior);
-  pdev->xl.dwPageFlags |= kGsClipActive;
+BOOL PrepHPGLFill(PDEV* pdev, ULONG mix, BRUSHOBJ* pbo, BOOL rop2) {
+  SetPDLTransparency(pdev, pxl::eOpaque, pxl::eOpaque);
+  ULONG value;
+  if (!MixOperation(mix, rop2, &value)) return FALSE;
+  SetLogicalOperator(pdev, value, rop2);
+  PCLSetPatternAndColor(pdev, pbo);
   return TRUE;
 }
 
-void WriteComment(PDEV* pdev, const char* text) {
-  if (!pdev->bWritePDLComment || !text) return;
-  PCLComment(&pdev->xl, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(std::strlen(text)));
-}
-
-void WriteGDIFuncName(PDEV* pdev, const char* name) {
-  WriteComment(pdev, name);
-}
-
-void DrawPageReset(PDEV* pdev) {
-  if (!pdev) return;
-  pdev->wPatternBrush = 0;
-  pdev->bColorObjectType = kUnknown;
-  PDL_ResetPaletteArray(pdev);
-  pdev->abDrawModeCaches[kCacheSourceTx] = kUnknown;
-  pdev->abDrawModeCaches[kCachePaintTx] = kUnknown;
+void PrepHPGLStroke(PDEV* pdev, ULONG mix, BRUSHOBJ* pbo, BOOL rop2) {
+  SetPDLTransparency(pdev, pxl::eOpaque, pxl::eOpaque);
+  ULONG value;
+  if (MixOperation(mix, rop2, &value)) SetLogicalOperator(pdev, value, rop2);
+  ULONG colour = pbo ? pbo->iSolidColor : kNoSolidColor;
+  if (colour == kNoSolidColor) colour = kPatternPenColor;
+  SetHPGLPenColor(pdev, 0, colour, FALSE);
 }

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "job/spool_exports.h"
-#include "job_internal.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
@@ -146,6 +145,9 @@ std::vector<uint8_t> Typed(uint8_t type, const uint8_t* payload, size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = SetUpOnce();
   (void)ready;
+  // The configuration is the process's, not the job's: each job loads it
+  // afresh and it is dropped again before the blocks are counted.
+  DiscardDeviceInfo(nullptr);
   const uint32_t blocks = OrqGlobalLiveCount();
   DOC_INFO_1W doc{const_cast<LPWSTR>(u"fuzz"), nullptr, nullptr};
   if (!StartDocPrinterW(g_printer, 1, reinterpret_cast<LPBYTE>(&doc))) abort();

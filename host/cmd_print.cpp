@@ -35,11 +35,16 @@
 #include "page_script.h"
 #include "platform/spooler.h"
 #include "platform/store.h"
+#include "platform/version.h"
 #include "printer_session.h"
 #include "pxldump/decoder.h"
 #include "spooler_util.h"
 
 namespace fs = std::filesystem;
+
+#ifndef ORQ_VERSION
+#define ORQ_VERSION "0.0.0"
+#endif
 
 namespace orqprint {
 
@@ -230,6 +235,15 @@ class PendingOutput {
   std::string path_;
 };
 
+// Part i (0 major, 1 minor) of orqprint's version "MAJOR.MINOR.PATCH".
+WORD ApplicationVersion(int part) {
+  const char* v = ORQ_VERSION;
+  for (int i = 0; i < part && *v; ++v) {
+    if (*v == '.') ++i;
+  }
+  return static_cast<WORD>(std::strtoul(v, nullptr, 10));
+}
+
 // Installs the description at `pdd` as printer `name` of the current store.
 bool InstallTemporaryPrinter(const std::string& pdd, const std::string& name, std::string* error) {
   std::vector<std::string> args = {pdd, "--name", name, "--quiet"};
@@ -329,6 +343,10 @@ int Run(const std::vector<std::string>& raw_args) {
     printer_name = fs::path(pdd).stem().string();
     if (!InstallTemporaryPrinter(pdd, printer_name, &error)) return Fail("%s", error.c_str());
   }
+
+  // orqprint is the application that prints: its version goes into the
+  // job's header.
+  OrqSetApplicationVersion(nullptr, ApplicationVersion(0), ApplicationVersion(1));
 
   PrinterSession session;
   if (!session.Open(printer_name, PRINTER_ACCESS_USE, &error)) return Fail("%s", error.c_str());

@@ -8,8 +8,8 @@
 
 #include "cli.h"
 #include "job_options.h"
-#include "page_draw.h"
 #include "orqui_library.h"
+#include "page_canvas.h"
 #include "platform/engine.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
@@ -125,7 +125,13 @@ class Device {
   }
 
   SURFOBJ* surface() const { return pso_; }
-  HDEV hdev() const { return hdev_; }
+  // The canvas of a page drawn on this device.
+  void Canvas(PageCanvas* canvas) const {
+    canvas->hdev = hdev_;
+    canvas->surface = pso_;
+    canvas->dpi_x = static_cast<LONG>(gdi_.ulLogPixelsX);
+    canvas->dpi_y = static_cast<LONG>(gdi_.ulLogPixelsY);
+  }
 
   PFN_DrvStartDoc start_doc = nullptr;
   PFN_DrvEndDoc end_doc = nullptr;
@@ -193,6 +199,8 @@ bool RunGfxJob(const JobRequest& request, std::string* error) {
   bool ok = started;
   if (!ok) *error = "the driver refused to start the document";
 
+  // What the drawing commands keep from page to page.
+  PageCanvas canvas;
   for (size_t i = 0; ok && i < pages.size(); ++i) {
     const ScriptPage& page = pages[i];
     if (i > 0 && !page.settings.empty()) {
@@ -224,11 +232,18 @@ bool RunGfxJob(const JobRequest& request, std::string* error) {
       ok = false;
       break;
     }
-    // The page's drawing commands, through the driver's drawing calls.
-    if (!DrawPageCommands(page, DrawTarget{device->hdev(), device->surface()}, error)) {
-      ok = false;
-      break;
+    // The page's drawing commands, each drawn by its part of the driver.
+    device->Canvas(&canvas);
+    for (const ScriptCommand& command : page.commands) {
+      const ScriptCommandSpec* spec = FindScriptCommand(command.name);
+      std::string why;
+      if (spec && spec->run && !spec->run(canvas, command, &why)) {
+        *error = page.source + ":" + std::to_string(command.line) + ": " + why;
+        ok = false;
+        break;
+      }
     }
+    if (!ok) break;
     if (!device->send_page(device->surface())) {
       *error = Where(page) + ": the driver could not end the page";
       ok = false;

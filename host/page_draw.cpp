@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "page_canvas.h"
 #include "page_image.h"
 #include "platform/kernel.h"
 
@@ -94,9 +95,9 @@ class EngineImage {
   XLATEOBJ* xlate_ = nullptr;
 };
 
-bool DrawImage(const ScriptCommand& c, const ScriptPage& page, const DrawTarget& target, std::string* why) {
+bool DrawImage(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
   PageImage image;
-  if (!LoadPageImage(Resolve(c.args[0], page.source), &image, why)) return false;
+  if (!LoadPageImage(Resolve(c.args[0], c.source), &image, why)) return false;
   EngineImage engine(image);
   if (!engine.ok(!image.palette.empty())) {
     *why = "the image cannot be made into an engine bitmap";
@@ -105,7 +106,11 @@ bool DrawImage(const ScriptCommand& c, const ScriptPage& page, const DrawTarget&
   RECTL src{0, 0, image.width, image.height};
   LONG x = 0, y = 0, w = image.width, h = image.height;
   bool stretch = false;
-  const SIZEL area = target.surface->sizlBitmap;
+  if (!canvas.surface) {
+    *why = "there is no page to draw on";
+    return false;
+  }
+  const SIZEL area = canvas.surface->sizlBitmap;
   if (c.args.size() == 2) {  // fit
     stretch = true;
     if (1ll * image.width * area.cy > 1ll * image.height * area.cx) {
@@ -131,17 +136,17 @@ bool DrawImage(const ScriptCommand& c, const ScriptPage& page, const DrawTarget&
   RECTL dest{x, y, x + w, y + h};
   BOOL drawn;
   if (stretch) {
-    auto fn = reinterpret_cast<PFN_DrvStretchBlt>(OrqEngDriverFunction(target.hdev, INDEX_DrvStretchBlt));
-    drawn = fn ? fn(target.surface, engine.so(), nullptr, nullptr, engine.xlate(), nullptr, nullptr, &dest, &src,
+    auto fn = reinterpret_cast<PFN_DrvStretchBlt>(OrqEngDriverFunction(canvas.hdev, INDEX_DrvStretchBlt));
+    drawn = fn ? fn(canvas.surface, engine.so(), nullptr, nullptr, engine.xlate(), nullptr, nullptr, &dest, &src,
                     nullptr, COLORONCOLOR)
-               : EngStretchBlt(target.surface, engine.so(), nullptr, nullptr, engine.xlate(), nullptr, nullptr, &dest,
+               : EngStretchBlt(canvas.surface, engine.so(), nullptr, nullptr, engine.xlate(), nullptr, nullptr, &dest,
                                &src, nullptr, COLORONCOLOR);
   } else {
     POINTL from{0, 0};
-    auto fn = reinterpret_cast<PFN_DrvBitBlt>(OrqEngDriverFunction(target.hdev, INDEX_DrvBitBlt));
-    drawn = fn ? fn(target.surface, engine.so(), nullptr, nullptr, engine.xlate(), &dest, &from, nullptr, nullptr,
+    auto fn = reinterpret_cast<PFN_DrvBitBlt>(OrqEngDriverFunction(canvas.hdev, INDEX_DrvBitBlt));
+    drawn = fn ? fn(canvas.surface, engine.so(), nullptr, nullptr, engine.xlate(), &dest, &from, nullptr, nullptr,
                     nullptr, ROP4_SRCCOPY)
-               : EngBitBlt(target.surface, engine.so(), nullptr, nullptr, engine.xlate(), &dest, &from, nullptr,
+               : EngBitBlt(canvas.surface, engine.so(), nullptr, nullptr, engine.xlate(), &dest, &from, nullptr,
                            nullptr, nullptr, ROP4_SRCCOPY);
   }
   if (!drawn) {
@@ -162,19 +167,11 @@ std::string ImagePageScript(const std::string& path) {
   return "page\nimage \"" + quoted + "\" fit\n";
 }
 
-bool DrawPageCommands(const ScriptPage& page, const DrawTarget& target, std::string* error) {
-  for (const ScriptCommand& c : page.commands) {
-    std::string why;
-    bool ok = true;
-    if (c.name == kImageCommandName) {
-      ok = DrawImage(c, page, target, &why);
-    }
-    if (!ok) {
-      *error = page.source + ":" + std::to_string(c.line) + ": " + why;
-      return false;
-    }
-  }
-  return true;
+std::span<const ScriptCommandSpec> ImageCommands() {
+  static constexpr ScriptCommandSpec kCommands[] = {
+      {"image", "image FILE [fit | X Y [W H]]", CheckImageCommand, DrawImage},
+  };
+  return kCommands;
 }
 
 }  // namespace orqprint

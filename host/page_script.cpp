@@ -1,18 +1,13 @@
 // The page-script reader.
 #include "page_script.h"
 
+#include <vector>
+
 #include "cli.h"
-#include "page_draw.h"
 
 namespace orqprint {
 
 namespace {
-
-// The drawing commands.  Each drawing part of the driver adds its own.
-constexpr ScriptCommandSpec kCommands[] = {
-    {kImageCommandName, kImageCommandUsage, CheckImageCommand},
-    {nullptr, nullptr, nullptr},
-};
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -26,9 +21,15 @@ bool IsSetting(const std::string& word) {
 }  // namespace
 
 std::span<const ScriptCommandSpec> ScriptCommands() {
-  std::span<const ScriptCommandSpec> all(kCommands);
-  // The table ends with an empty row, so that it is never empty.
-  return all.first(all.size() - 1);
+  // Each drawing part of the driver lists its commands in a table of its
+  // own; a part adds its table here.
+  static const std::vector<ScriptCommandSpec> all = [] {
+    std::vector<ScriptCommandSpec> commands;
+    for (std::span<const ScriptCommandSpec> part : {PathCommands(), ImageCommands()})
+      commands.insert(commands.end(), part.begin(), part.end());
+    return commands;
+  }();
+  return all;
 }
 
 const ScriptCommandSpec* FindScriptCommand(const std::string& name) {
@@ -116,7 +117,7 @@ bool ParsePageScript(const std::string& text, const std::string& source, std::ve
     const ScriptCommandSpec* spec = FindScriptCommand(name);
     if (!spec) return fail("unknown command '" + name + "'");
     if (!page) return fail("'" + name + "' before the first page (start one with 'page')");
-    ScriptCommand command{name, std::vector<std::string>(words.begin() + 1, words.end()), line_number};
+    ScriptCommand command{name, std::vector<std::string>(words.begin() + 1, words.end()), line_number, source};
     if (spec->check && !spec->check(command, &why)) return fail(why + " (" + spec->usage + ")");
     page->commands.push_back(std::move(command));
   }

@@ -22,6 +22,7 @@ struct ScriptCommand {
   std::string name;
   std::vector<std::string> args;
   int line = 0;
+  std::string source;  // the script's name (commands that name files take them from its folder)
 };
 
 struct ScriptPage {
@@ -32,17 +33,27 @@ struct ScriptPage {
   int line = 0;
 };
 
+class PageCanvas;  // page_canvas.h
+
 // A drawing command a script may use on a page.  `check` tests the words
-// when the script is read (null: any words); the job runs the command
-// through its own table of drawing calls.
+// when the script is read (null: any words); `run` draws the command on
+// the page as the graphics engine would, through the driver's entry points
+// (null: nothing to draw); both answer false with the reason.
 struct ScriptCommandSpec {
   const char* name;
   const char* usage;  // "NAME ARG..." for messages
   bool (*check)(const ScriptCommand& command, std::string* why);
+  bool (*run)(PageCanvas& canvas, const ScriptCommand& command, std::string* why);
 };
 
-// The drawing commands pages may hold.
+// The drawing commands pages may hold: the tables of the drawing parts,
+// each in a file of its own.
 std::span<const ScriptCommandSpec> ScriptCommands();
+// Lines, rectangles, polygons, Bézier paths, pens, brushes and clips
+// (draw_paths.cpp).
+std::span<const ScriptCommandSpec> PathCommands();
+// Page images (page_draw.cpp).
+std::span<const ScriptCommandSpec> ImageCommands();
 const ScriptCommandSpec* FindScriptCommand(const std::string& name);
 
 // Reads a script and appends its pages; false with "SOURCE:LINE: reason".

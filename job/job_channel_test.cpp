@@ -359,3 +359,26 @@ TEST_F(ChannelTest, SpoolerWriteFailureAtEachPointIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job closed without its document end (also after its devmode copy went)
+// ends the plug-in's job as aborted and keeps no plug-in table.
+TEST_F(ChannelTest, CloseWithoutDocumentEndAbortsThePluginJob) {
+  for (bool drop_devmode : {false, true}) {
+    SCOPED_TRACE(drop_devmode);
+    orq_test::TestPlugin plugin(plugin_path_);
+    ASSERT_TRUE(plugin);
+    {
+      Job job(printer_, dm_.get(), OutputPath());
+      ASSERT_TRUE(job.Start());
+      ASSERT_TRUE(job.Page());
+      if (drop_devmode) job.SendDevice();
+      EXPECT_NE(OEMLiveTableCount(), 0u);
+    }  // closed here, without DrvSplEndDoc
+    EXPECT_NE(plugin.Log().find("AbortDoc"), std::string::npos) << plugin.Log();
+    EXPECT_EQ(OEMLiveTableCount(), 0u);
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "platform/version.h"
 #include "settings/drvlib.h"
 
 namespace {
@@ -29,9 +30,13 @@ void PopUpJobTime(DWORD ms) {
   char text[32];
   FormatSeconds(text, sizeof text, ms);
   std::u16string wide = OrqAnsiToUtf16(text);
-  // The platform's message box never blocks and no window exists whose
-  // messages would wait to be dispatched.
+  // The platform's message box never blocks.
   MessageBoxW(0, wide.c_str(), u"Elapsed Job Time", MB_OK);
+  MSG msg;
+  while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void LogJobTime(const tagSPLJOB* job, DWORD ms) {

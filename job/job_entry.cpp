@@ -233,6 +233,22 @@ BOOL DrvSplEndDoc(PSPLJOB job) {
 void DrvSplClose(PSPLJOB job) {
   if (!IsJob(job)) return;
   _UMPDDATA* rec = job->pRecord;
+  if (!(job->dwState & (kJobDocEnded | kJobAborted)) && job->lpOEMFuncs) {
+    // Closed without its document end: the plug-in's job ends as aborted
+    // and its table is released (on a devmode that holds only the session
+    // when no copy is left).
+    tagDRVDEVMODE scratch{};
+    scratch.dmPublic.dmSize = kPublicDevmodeSize;
+    scratch.dmPublic.dmDriverExtra = kPrivateDevmodeSize;
+    scratch.wDevmodeSize = kDevmodeSize;
+    scratch.hPrinter = job->hPrinter;
+    tagDRVDEVMODE* dm = rec && rec->pdm ? rec->pdm : &scratch;
+    dm->hOEMSession = job->hOEMSession;
+    dm->lpOEMFuncs = job->lpOEMFuncs;
+    dm->hOEMSavedSession = job->hOEMSavedSession;
+    OEMAbortDoc(dm);
+    job->lpOEMFuncs = 0;
+  }
   if (rec) {
     ClearInsertPages(rec);
     FreeXfers(&rec->apXfers[0], &rec->apXfers[1], &rec->apXfers[2]);

@@ -11,6 +11,7 @@
 
 #include "framing_internal.h"
 #include "job_test_fixture.h"
+#include "sequencer_internal.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ TEST_F(FramingTest, MediaSelection) {
   ASSERT_EQ(pages.size(), 2u);
   for (const pxldump::Operator* p : pages) {
     ASSERT_TRUE(p->Find(pxl::attr::MediaSize));
-    EXPECT_EQ(p->Find(pxl::attr::MediaSize)->value.Text(), "2");  // A4's selection value
+    EXPECT_EQ(p->Find(pxl::attr::MediaSize)->value.Text(), "A4");  // A4's selection value
     ASSERT_TRUE(p->Find(pxl::attr::MediaDestination));
     EXPECT_EQ(p->Find(pxl::attr::MediaDestination)->value.Int(), 1);
     EXPECT_FALSE(p->Find(pxl::attr::CustomMediaSize));
@@ -379,8 +380,8 @@ TEST_F(FramingTest, PaperChangeEjectsTheSheet) {
   EXPECT_EQ(jobtest::Framing(s), "Bd:1 [ ] [ ] E Bd # E Bd [ ] [ ] [ ] E");
   std::vector<const pxldump::Operator*> pages = jobtest::Pages(s);
   ASSERT_EQ(pages.size(), 3u);
-  EXPECT_EQ(pages[1]->Find(pxl::attr::MediaSize)->value.Text(), "2");
-  EXPECT_EQ(pages[2]->Find(pxl::attr::MediaSize)->value.Text(), "16");
+  EXPECT_EQ(pages[1]->Find(pxl::attr::MediaSize)->value.Text(), "A4");
+  EXPECT_EQ(pages[2]->Find(pxl::attr::MediaSize)->value.Text(), "A5");
 }
 
 // N-up sub-pages: each logical page in its own graphics state, scaled into
@@ -440,6 +441,30 @@ TEST_F(FramingTest, SubPageTransformOfTwoUp) {
   }
   EXPECT_NE(subpages[0][1]->Find(pxl::attr::PageOrigin)->value.ints,
             subpages[1][1]->Find(pxl::attr::PageOrigin)->value.ints);
+}
+
+}  // namespace
+
+namespace {
+
+// Padding to whole bundles ends even when the sheets it adds are not
+// counted: at most a bundle less one sheet is added.
+TEST_F(FramingTest, PaddingIsBounded) {
+  Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+  auto* d = reinterpret_cast<tagDRVDEVMODE*>(dm.data());
+  d->bBundleSize = 4;
+  Job job(printer_, d, OutputPath());
+  ASSERT_TRUE(job.Start());
+  ASSERT_TRUE(job.Page());
+  _UMPDDATA* rec = job.rec();
+  ASSERT_EQ(SortWordOf(rec), 0u);  // the added sheets are not counted
+  rec->pSortState->cSheets = 5;
+  tagPAPERSELINFO sel = rec->SheetSel;
+  const DWORD before = rec->cJobSubPages;
+  PeformPerfectPadding(rec, &sel);
+  EXPECT_EQ(rec->pSortState->cSheets, 5u);
+  EXPECT_EQ(rec->cJobSubPages - before, 3u);  // three blank sheets of one sub-page
+  job.End();
 }
 
 }  // namespace

@@ -201,14 +201,17 @@ class AccessorTest : public GfxTest {
 TEST_F(AccessorTest, SampleModelAnswers) {
   tagDRVDEVMODE* dm = Devmode(gfxtest::kQuire30);
   ASSERT_NE(dm, nullptr);
-  // Papers: A4 is the first; its selection value is "2".
+  // Papers: A4 is the first; its selection value is the media name "A4",
+  // which holds no number.
   char value[8] = {};
-  EXPECT_EQ(GetPaperSelect(dm, 0, value, sizeof value), 2);
-  EXPECT_STREQ(value, "2");
-  char cut[1] = {'x'};
-  EXPECT_EQ(GetPaperSelect(dm, 0, cut, sizeof cut), 2);
-  EXPECT_EQ(cut[0], '\0');
-  EXPECT_EQ(GetPaperSelect(dm, 99, value, sizeof value), 0);
+  EXPECT_EQ(GetPaperSelect(dm, 0, value, sizeof value), 0);
+  EXPECT_STREQ(value, "A4");
+  char cut[2] = {'x', 'x'};
+  GetPaperSelect(dm, 0, cut, sizeof cut);
+  EXPECT_STREQ(cut, "A");
+  char none[4] = {'x', 0};
+  EXPECT_EQ(GetPaperSelect(dm, 99, none, sizeof none), 0);
+  EXPECT_EQ(none[0], 'x');  // no such paper: the buffer is left alone
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2100, 2970, 10), 0);
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2105, 2965, 10), 0);
   EXPECT_EQ(GetPaperIndexFromLengthAndWidthEx(dm, 2115, 2970, 10), -1);

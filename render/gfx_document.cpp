@@ -8,6 +8,7 @@
 // While the job is not reordered the page data bypasses the job library
 // and goes to the spooler in call order.
 #include "draw/gfx_drawing.h"
+#include "draw/paths.h"
 #include "draw/xfers.h"
 #include "gfx_config_internal.h"
 #include "gfx_internal.h"
@@ -88,12 +89,10 @@ BOOL StartDocument(PDEV* pdev, LPCWSTR docName) {
 }
 
 // Every page and poster tile starts with nothing known of the printer's
-// state: the writer's caches and the colour-correction object type beside
-// them.
+// state: the writer's caches and the drawing code's beside them (the
+// colour-correction object type among them).
 void InitializePageState(PDEV* pdev) {
-  PCL6InitializePageGS(&pdev->xl);
-  pdev->bColorObjectType = kUnknownByte;
-  DrawPageReset(pdev);
+  PCL6InitializePageGS(pdev);
 }
 
 void DropDownloadedFonts(PDEV* pdev) {

@@ -38,6 +38,14 @@ void CopyNames(HGLOBAL rows, DWORD count, LPWSTR out, HGLOBAL session) {
   }
 }
 
+// The name lists of requests 4 (host) and 8 (device).
+void GetHostFontList(const FS_TABLE& t, DWORD count, LPWSTR out, HGLOBAL session) {
+  CopyNames<FS_HOSTROW>(t.hHostRows, count, out, session);
+}
+void GetDeviceFontList(const FS_TABLE& t, DWORD count, LPWSTR out, HGLOBAL session) {
+  CopyNames<FS_DEVROW>(t.hDevRows, count, out, session);
+}
+
 // Position of `name` among the slots of a session list of `count` faces,
 // or -1.
 long FindFace(HGLOBAL session, DWORD count, LPCWSTR name) {
@@ -137,9 +145,9 @@ DWORD DDIGetSubstitutionFontList(tagDRVDEVMODE* dm, DWORD request, LPWSTR device
   if (!t) return FS_OK;
   // The caller sized its lists from the counts it was given.
   if (request & FS_LIST_HOST_NAMES)
-    CopyNames<FS_HOSTROW>(t[0].hHostRows, std::min<DWORD>(host, dm->wHostFontCount), hostNames, dm->lpHostFontNames);
+    GetHostFontList(t[0], std::min<DWORD>(host, dm->wHostFontCount), hostNames, dm->lpHostFontNames);
   if (request & FS_LIST_DEV_NAMES)
-    CopyNames<FS_DEVROW>(t[0].hDevRows, std::min<DWORD>(dev, dm->wDevFontCount), deviceNames, dm->lpDevFontNames);
+    GetDeviceFontList(t[0], std::min<DWORD>(dev, dm->wDevFontCount), deviceNames, dm->lpDevFontNames);
   if (request & FS_LIST_INDEXES) {
     fs::Locked<FS_HOSTROW> rows(t[0].hHostRows);
     fs::Locked<DWORD> session(dm->lpFontSubsIndex);

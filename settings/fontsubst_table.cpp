@@ -169,6 +169,37 @@ void FreeTable(HGLOBAL h) {
   GlobalFree(h);
 }
 
+// The device rows of the table: the faces of the printer's group, sorted.
+bool FillDevFontList(FS_TABLE* t, const std::vector<LPCWSTR>& faces) {
+  t->dwDevCount = static_cast<DWORD>(faces.size());
+  t->hDevRows = GlobalAlloc(GHND, faces.size() * sizeof(FS_DEVROW));
+  fs::Locked<FS_DEVROW> dev(t->hDevRows);
+  if (!dev) return false;
+  for (size_t i = 0; i < faces.size(); ++i) fs::CopyFace(dev[i].szFace, faces[i]);
+  SortRows(dev.get(), &t->dwDevCount);
+  return true;
+}
+
+// The host rows of the table: the printer's TrueType families, counted,
+// then listed without a substitute, sorted.  False when there are none.
+bool FillHostList(FS_TABLE* t, LPCWSTR printer) {
+  EnumContext ctx{};
+  ctx.mode = 0;
+  if (!FS_Enumerate(&ctx, printer) || ctx.counter == 0) return false;
+  DWORD host_count = ctx.counter;
+  t->hHostRows = GlobalAlloc(GHND, static_cast<SIZE_T>(host_count) * sizeof(FS_HOSTROW));
+  fs::Locked<FS_HOSTROW> host(t->hHostRows);
+  if (!host) return false;
+  ctx = EnumContext{};
+  ctx.mode = 1;
+  ctx.host = host.get();
+  ctx.host_count = host_count;
+  if (!FS_Enumerate(&ctx, printer) || ctx.counter == 0) return false;
+  t->dwHostCount = ctx.counter;  // fewer when fonts went away in between
+  SortRows(host.get(), &t->dwHostCount);
+  return true;
+}
+
 // Builds the table for the devmode's printer; 0 on any failure.
 HGLOBAL BuildTable(tagDRVDEVMODE* dm) {
   int group = FS_BaseGroup(CfgGetROMFontCount(dm));
@@ -183,42 +214,45 @@ HGLOBAL BuildTable(tagDRVDEVMODE* dm) {
     if (h) GlobalFree(h);
     return 0;
   }
-  bool ok = false;
-  do {
-    t->dwDevCount = static_cast<DWORD>(faces.size());
-    t->hDevRows = GlobalAlloc(GHND, faces.size() * sizeof(FS_DEVROW));
-    fs::Locked<FS_DEVROW> dev(t->hDevRows);
-    if (!dev) break;
-    for (size_t i = 0; i < faces.size(); ++i) fs::CopyFace(dev[i].szFace, faces[i]);
-    SortRows(dev.get(), &t->dwDevCount);
-
-    EnumContext ctx{};
-    ctx.mode = 0;
-    if (!FS_Enumerate(&ctx, printer) || ctx.counter == 0) break;
-    DWORD host_count = ctx.counter;
-    t->hHostRows = GlobalAlloc(GHND, static_cast<SIZE_T>(host_count) * sizeof(FS_HOSTROW));
-    fs::Locked<FS_HOSTROW> host(t->hHostRows);
-    if (!host) break;
-    ctx = EnumContext{};
-    ctx.mode = 1;
-    ctx.host = host.get();
-    ctx.host_count = host_count;
-    if (!FS_Enumerate(&ctx, printer) || ctx.counter == 0) break;
-    t->dwHostCount = ctx.counter;  // fewer when fonts went away in between
-    SortRows(host.get(), &t->dwHostCount);
-    host.reset();
-    dev.reset();
-
+  bool ok = FillDevFontList(t, faces) && FillHostList(t, printer);
+  if (ok) {
     ReadSubsTable(dm, t, printer);
     ApplyFontSubs(t);
-    ok = true;
-  } while (false);
+  }
   GlobalUnlock(h);
   if (!ok) {
     FreeTable(h);
     return 0;
   }
   return h;
+}
+
+// The defaults of a printer whose table was never stored, stored now;
+// answers the substitutions stored.
+int InitSubsTable(tagDRVDEVMODE* dm, FS_TABLE* table, LPCWSTR printer) {
+  std::vector<DWORD> indexes(table->dwHostCount, kNoSubstitute);
+  DefaultFontSubList(table, printer, indexes.data());
+  return UpdateFontSubList(dm, table, printer, indexes.data(), table->dwHostCount);
+}
+
+// The per-printer INI file: the count, then one key per substitution.
+// Write failures are not reported.
+void ProfileWriteSubs(LPCWSTR printer, const std::vector<tagTTSUBST>& subs) {
+  DRVINI_PutDevProfileInt(printer, kSectCount, kKeyCount, static_cast<INT>(subs.size()));
+  DRVINI_PutDevProfileString(printer, kSectFonts, nullptr, nullptr);
+  for (const tagTTSUBST& rec : subs) {
+    WCHAR key[kFaceChars + 1] = {}, value[kFaceChars + 1] = {};
+    std::memcpy(key, rec.szHostFont, sizeof rec.szHostFont);
+    std::memcpy(value, rec.szDevFont, sizeof rec.szDevFont);
+    DRVINI_PutDevProfileString(printer, kSectFonts, key, value);
+  }
+}
+
+// The printer data for the graphics library; no records is an empty value.
+void NT_WriteSubsToReg(tagDRVDEVMODE* dm, const std::vector<tagTTSUBST>& subs) {
+  static const BYTE kEmpty[1] = {0};
+  const BYTE* bytes = subs.empty() ? kEmpty : reinterpret_cast<const BYTE*>(subs.data());
+  SaveTrueTypeSubstTable(dm ? dm->hPrinter : 0, bytes, static_cast<DWORD>(subs.size() * sizeof(tagTTSUBST)));
 }
 
 }  // namespace
@@ -288,12 +322,8 @@ HGLOBAL FS_ProcessTable() {
 
 int ReadSubsTable(tagDRVDEVMODE* dm, FS_TABLE* table, LPCWSTR printer) {
   int count = static_cast<int>(DRVINI_GetDevProfileInt(printer, kSectCount, kKeyCount, -1));
-  if (count == -1) {
-    // Never stored: the defaults are stored now and read back below.
-    std::vector<DWORD> indexes(table->dwHostCount, kNoSubstitute);
-    DefaultFontSubList(table, printer, indexes.data());
-    count = UpdateFontSubList(dm, table, printer, indexes.data(), table->dwHostCount);
-  }
+  // Never stored: the defaults are stored now and read back below.
+  if (count == -1) count = InitSubsTable(dm, table, printer);
   // Count comes from a file anyone may edit.
   if (count <= 0) return 0;
   count = std::min(count, kMaxStoredSubstitutions);
@@ -389,19 +419,7 @@ int FS_WriteSubsTable(tagDRVDEVMODE* dm, FS_TABLE* table, LPCWSTR printer) {
     std::memcpy(rec.szDevFont, dev[d].szFace, sizeof rec.szDevFont);
     subs.push_back(rec);
   }
-  // The INI file: the count, then one key per substitution.  Write
-  // failures are not reported.
-  DRVINI_PutDevProfileInt(printer, kSectCount, kKeyCount, static_cast<INT>(subs.size()));
-  DRVINI_PutDevProfileString(printer, kSectFonts, nullptr, nullptr);
-  for (const tagTTSUBST& rec : subs) {
-    WCHAR key[kFaceChars + 1] = {}, value[kFaceChars + 1] = {};
-    std::memcpy(key, rec.szHostFont, sizeof rec.szHostFont);
-    std::memcpy(value, rec.szDevFont, sizeof rec.szDevFont);
-    DRVINI_PutDevProfileString(printer, kSectFonts, key, value);
-  }
-  // The printer data for the graphics library; no records is an empty value.
-  static const BYTE kEmpty[1] = {0};
-  const BYTE* bytes = subs.empty() ? kEmpty : reinterpret_cast<const BYTE*>(subs.data());
-  SaveTrueTypeSubstTable(dm ? dm->hPrinter : 0, bytes, static_cast<DWORD>(subs.size() * sizeof(tagTTSUBST)));
+  ProfileWriteSubs(printer, subs);
+  NT_WriteSubsToReg(dm, subs);
   return static_cast<int>(subs.size());
 }

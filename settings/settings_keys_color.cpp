@@ -66,10 +66,10 @@ bool HasColorMaps(tagDRVDEVMODE* dm) {
 
 // ---- Colour correction ----
 
-DWORD GetHalftonePattern(tagDRVDEVMODE* dm) {
+DWORD DDIGetHalftonePattern(tagDRVDEVMODE* dm) {
   return dm->dwHalftonePattern;
 }
-DWORD SetHalftonePattern(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetHalftonePattern(tagDRVDEVMODE* dm, DWORD v) {
   if (v > kMaxHalftonePattern) return 0;
   dm->dwHalftonePattern = v;
   return 1;
@@ -78,11 +78,11 @@ DWORD SetHalftonePattern(tagDRVDEVMODE* dm, DWORD v) {
 // Colour types and colour maps both live in bColorMap; a description
 // with colour maps is served by the map keys only.
 template <int Class>
-DWORD GetCCType(tagDRVDEVMODE* dm) {
+DWORD DDIGetCCType(tagDRVDEVMODE* dm) {
   return HasColorMaps(dm) ? kFail : Record(dm, Class)->bColorMap;
 }
 template <int Class>
-DWORD SetCCType(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCCType(tagDRVDEVMODE* dm, DWORD v) {
   if (HasColorMaps(dm)) return kFail;
   if (v > kMaxColorType) return 0;
   Record(dm, Class)->bColorMap = static_cast<BYTE>(v);
@@ -90,29 +90,31 @@ DWORD SetCCType(tagDRVDEVMODE* dm, DWORD v) {
 }
 
 template <int Class>
-DWORD GetColorMapIndex(tagDRVDEVMODE* dm) {
+DWORD DDIGetColorMapIndex(tagDRVDEVMODE* dm) {
   return HasColorMaps(dm) ? Record(dm, Class)->bColorMap : kFail;
 }
 template <int Class>
-DWORD SetColorMapByIndex(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetColorMapByIndex(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= Count(dm, kSectCMapText)) return 0;
   Record(dm, Class)->bColorMap = static_cast<BYTE>(v);
   return 1;
 }
 
-DWORD SetCCRendAlg(tagDRVDEVMODE* dm, int cls, DWORD v) {
+// Monochrome rendering: a driver halftone by index (0 also when the
+// description lists none).
+DWORD DDISetMonoHTIndex(tagDRVDEVMODE* dm, tagCCSETTING* r, DWORD v) {
+  if (!Config(dm)) return 0;
+  DWORD halftones = Count(dm, kSectDrvHtId);
+  if (!(v < halftones || (halftones == 0 && v == 0))) return 0;
+  r->bRendAlg = static_cast<BYTE>(v);
+  SetKind(r, kKindMonoHalftone);
+  return 1;
+}
+
+DWORD DDISetCCRendAlg(tagDRVDEVMODE* dm, int cls, DWORD v) {
   tagCCSETTING* r = Record(dm, cls);
   if (!r) return 0;
-  if (!(dm->wEmulation & kEmulationColor)) {
-    // Monochrome: a driver halftone by index (0 also when the description
-    // lists none).
-    if (!Config(dm)) return 0;
-    DWORD halftones = Count(dm, kSectDrvHtId);
-    if (!(v < halftones || (halftones == 0 && v == 0))) return 0;
-    r->bRendAlg = static_cast<BYTE>(v);
-    SetKind(r, kKindMonoHalftone);
-    return 1;
-  }
+  if (!(dm->wEmulation & kEmulationColor)) return DDISetMonoHTIndex(dm, r, v);
   if (v > kMaxRendering) return 0;
   r->bRendAlg = static_cast<BYTE>(v);
   SetKind(r, kKindColorRendering);
@@ -120,16 +122,16 @@ DWORD SetCCRendAlg(tagDRVDEVMODE* dm, int cls, DWORD v) {
 }
 
 template <int Class>
-DWORD GetCCRendAlg(tagDRVDEVMODE* dm) {
+DWORD DDIGetCCRendAlg(tagDRVDEVMODE* dm) {
   return Record(dm, Class)->bRendAlg;
 }
 template <int Class>
-DWORD SetCCRendAlgKey(tagDRVDEVMODE* dm, DWORD v) {
-  return SetCCRendAlg(dm, Class, v);
+DWORD DDISetCCRendAlg(tagDRVDEVMODE* dm, DWORD v) {
+  return DDISetCCRendAlg(dm, Class, v);
 }
 
 template <int Class>
-DWORD SetCCRendAlgByIndex(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCCRendAlgByIndex(tagDRVDEVMODE* dm, DWORD v) {
   if (!Config(dm) || v >= Count(dm, kSectPrnHtText)) return 0;
   tagCCSETTING* r = Record(dm, Class);
   r->bRendAlg = static_cast<BYTE>(v);
@@ -139,53 +141,53 @@ DWORD SetCCRendAlgByIndex(tagDRVDEVMODE* dm, DWORD v) {
 
 // Lightness and saturation, -100 to 100, are stored with 100 added.
 template <int Class>
-DWORD GetCCLightness(tagDRVDEVMODE* dm) {
+DWORD DDIGetCCLightness(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(static_cast<LONG>(Record(dm, Class)->bLightness) - 100);
 }
 template <int Class>
-DWORD SetCCLightness(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCCLightness(tagDRVDEVMODE* dm, DWORD v) {
   LONG l = static_cast<LONG>(v);
   if (l < -100 || l > 100) return 0;
   Record(dm, Class)->bLightness = static_cast<BYTE>(l + 100);
   return 1;
 }
 template <int Class>
-DWORD GetCCSaturation(tagDRVDEVMODE* dm) {
+DWORD DDIGetCCSaturation(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(static_cast<LONG>(Record(dm, Class)->bSaturation) - 100);
 }
 template <int Class>
-DWORD SetCCSaturation(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCCSaturation(tagDRVDEVMODE* dm, DWORD v) {
   LONG s = static_cast<LONG>(v);
   if (s < -100 || s > 100) return 0;
   Record(dm, Class)->bSaturation = static_cast<BYTE>(s + 100);
   return 1;
 }
 
-DWORD GetPreset(tagDRVDEVMODE* dm) {
+DWORD DDIGetPreset(tagDRVDEVMODE* dm) {
   return dm->ColorCorrect.dwPreset;
 }
-DWORD SetPreset(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPreset(tagDRVDEVMODE* dm, DWORD v) {
   dm->ColorCorrect.dwPreset = v;
   return 1;
 }
-DWORD GetCCGamma(tagDRVDEVMODE* dm) {
+DWORD DDIGetCCGamma(tagDRVDEVMODE* dm) {
   return Signed16(dm->ColorCorrect.wGamma);
 }
-DWORD SetCCGamma(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCCGamma(tagDRVDEVMODE* dm, DWORD v) {
   if (v > kMaxGamma) return 0;
   dm->ColorCorrect.wGamma = static_cast<WORD>(v);
   return 1;
 }
-DWORD GetCCMode(tagDRVDEVMODE* dm) {
+DWORD DDIGetCC_Mode(tagDRVDEVMODE* dm) {
   return Signed16(dm->ColorCorrect.wMode);
 }
-DWORD SetCCMode(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCC_Mode(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return 0;
   dm->ColorCorrect.wMode = static_cast<WORD>(v);
   return 1;
 }
 
-DWORD GetGrayscaleColorMapIndex(tagDRVDEVMODE* dm) {
+DWORD DDIGetGrayscaleColorMapIndex(tagDRVDEVMODE* dm) {
   if (!Config(dm)) return kFail;
   DWORD maps = Count(dm, kSectCMapGray);
   for (DWORD i = 0; i < maps; ++i)
@@ -193,10 +195,10 @@ DWORD GetGrayscaleColorMapIndex(tagDRVDEVMODE* dm) {
   return kFail;
 }
 
-DWORD GetColorSpaceIndex(tagDRVDEVMODE* dm) {
+DWORD DDIGetColorSpaceIndex(tagDRVDEVMODE* dm) {
   return Count(dm, kSectCSpaceText) > 0 ? dm->ColorCorrect.All.bColorSpace : kFail;
 }
-DWORD SetColorSpaceByIndex(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetColorSpaceByIndex(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= Count(dm, kSectCSpaceText)) return 0;
   for (int cls = kClassText; cls <= kClassAll; ++cls) Record(dm, cls)->bColorSpace = static_cast<BYTE>(v);
   return 1;
@@ -210,21 +212,21 @@ DWORD Caps(tagDRVDEVMODE* dm, bool* ok) {
   return cfg ? cfg->dwCaps : 0;
 }
 
-DWORD GetMonoDitherOptions(tagDRVDEVMODE* dm) {
+DWORD DDIGetMonoDitherOptions(tagDRVDEVMODE* dm) {
   bool ok;
   DWORD caps = Caps(dm, &ok);
   bool printer = caps & kCapPrinterDither, driver = caps & kCapDriverDither;
   if (printer && driver) return 2;
   return printer ? 1 : 0;
 }
-DWORD GetMonoDitherDefault(tagDRVDEVMODE* dm) {
+DWORD DDIGetMonoDitherDefault(tagDRVDEVMODE* dm) {
   bool ok;
   return (Caps(dm, &ok) & kCapPrinterDitherDefault) ? 1 : 0;
 }
-DWORD GetMonoDitherCurrent(tagDRVDEVMODE* dm) {
+DWORD DDIGetMonoDitherCurrent(tagDRVDEVMODE* dm) {
   return (dm->dwDMFlags & kDMMonoDither) ? 1 : 0;
 }
-DWORD SetMonoDitherCurrent(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetMonoDitherCurrent(tagDRVDEVMODE* dm, DWORD v) {
   bool ok;
   DWORD caps = Caps(dm, &ok);
   if (!ok || v > 1) return 0;
@@ -249,33 +251,33 @@ bool IsListedId(tagDRVDEVMODE* dm, int ids, DWORD id) {
   return false;
 }
 
-DWORD GetFontMapping(tagDRVDEVMODE* dm) {
+DWORD DDIGetFontMapping(tagDRVDEVMODE* dm) {
   return dm->bFontMapping <= 4 ? dm->bFontMapping : 0;
 }
-DWORD SetFontMapping(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetFontMapping(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 4) return 0;
   if (Count(dm, kSectFontMapText) > 0 && !IsListedId(dm, kSectFontMapId, v)) return 0;
   dm->bFontMapping = static_cast<BYTE>(v);
   return 1;
 }
-DWORD GetFontMappingIndex(tagDRVDEVMODE* dm) {
+DWORD DDIGetFontMappingIndex(tagDRVDEVMODE* dm) {
   if (Count(dm, kSectFontMapText) == 0) return kFail;
   DWORD n = Count(dm, kSectFontMapId);
   for (DWORD i = 0; i < n; ++i)
     if (SECTINFO_GetWord(dm, static_cast<int>(i), kSectFontMapId, nullptr) == dm->bFontMapping) return i;
   return kFail;
 }
-DWORD SetFontMappingByIndex(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetFontMappingByIndex(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= Count(dm, kSectFontMapText) || v >= Count(dm, kSectFontMapId)) return 0;
   dm->bFontMapping = static_cast<BYTE>(SECTINFO_GetWord(dm, static_cast<int>(v), kSectFontMapId, nullptr));
   return 1;
 }
 
 // The field holds the method's id (section 32), not its index.
-DWORD GetTTDownloadMethod(tagDRVDEVMODE* dm) {
+DWORD DDIGetTTDownloadMethod(tagDRVDEVMODE* dm) {
   return dm->bTTDownloadMethod;
 }
-DWORD SetTTDownloadMethod(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetTTDownloadMethod(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return kFail;
   if (Count(dm, kSectDlText) > 0 && !IsListedId(dm, kSectDlId, v)) return 0;
   dm->bTTDownloadMethod = static_cast<BYTE>(v);
@@ -284,11 +286,11 @@ DWORD SetTTDownloadMethod(tagDRVDEVMODE* dm, DWORD v) {
 
 // Changes the capability of the shared configuration: every devmode of the
 // model in this library sees it (not stored anywhere).
-DWORD GetHideROMFontsFlag(tagDRVDEVMODE* dm) {
+DWORD DDIGetHideROMFontsFlag(tagDRVDEVMODE* dm) {
   bool ok;
   return (Caps(dm, &ok) & kCapHideRomFonts) ? 1 : 0;
 }
-DWORD SetHideROMFontsFlag(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetHideROMFontsFlag(tagDRVDEVMODE* dm, DWORD v) {
   Config cfg(dm);
   if (!cfg || v > 1) return 0;
   cfg->dwCaps = v ? (cfg->dwCaps | kCapHideRomFonts) : (cfg->dwCaps & ~kCapHideRomFonts);
@@ -300,13 +302,13 @@ DWORD SetHideROMFontsFlag(tagDRVDEVMODE* dm, DWORD v) {
 // Codes 1 to 10 of the emulations; any other language reads as 11.
 constexpr WORD kEmulationOfCode[kEmulationCodes + 1] = {0, 1, 2, 0x8001, 0x8002, 4, 0x8004, 8, 0x8008, 0x10, 0x8010};
 
-DWORD GetEmulation(tagDRVDEVMODE* dm) {
+DWORD DDIGetEmulation(tagDRVDEVMODE* dm) {
   WORD e = static_cast<WORD>(dm->wEmulation & ~kEmulationHostRendered);
   for (DWORD code = 1; code <= kEmulationCodes; ++code)
     if (kEmulationOfCode[code] == e) return code;
   return kEmulationCodes + 1;
 }
-DWORD SetEmulation(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetEmulation(tagDRVDEVMODE* dm, DWORD v) {
   WORD code = static_cast<WORD>(v);
   if (code < 1 || code > kEmulationCodes) return 0;
   // Host-rendered output survives a change of language.
@@ -314,11 +316,11 @@ DWORD SetEmulation(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetOutputCaps(tagDRVDEVMODE* dm) {
+DWORD DDIGetOutputCaps(tagDRVDEVMODE* dm) {
   static constexpr DWORD kCodeOfBits[4] = {0, 3, 1, 2};
   return kCodeOfBits[dm->bOutputFlags & 0x3];
 }
-DWORD SetOutputCaps(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetOutputCaps(tagDRVDEVMODE* dm, DWORD v) {
   // Codes 1 to 3 replace the whole byte (text clipping and landscape
   // reversal go); 0 clears the two hook bits only.
   static constexpr BYTE kByteOfCode[4] = {0, 2, 3, 1};
@@ -326,29 +328,29 @@ DWORD SetOutputCaps(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= 1 && v <= 3) dm->bOutputFlags = kByteOfCode[v];
   return 1;
 }
-DWORD GetTextClipping(tagDRVDEVMODE* dm) {
+DWORD DDIGetTextClipping(tagDRVDEVMODE* dm) {
   return (dm->bOutputFlags & kOutputTextClip) ? 1 : 0;
 }
-DWORD SetTextClipping(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetTextClipping(tagDRVDEVMODE* dm, DWORD v) {
   dm->bOutputFlags =
       static_cast<BYTE>(v ? (dm->bOutputFlags | kOutputTextClip) : (dm->bOutputFlags & ~kOutputTextClip));
   return 1;
 }
 
-DWORD GetICMMode(tagDRVDEVMODE* dm) {
+DWORD DDIGetICMMode(tagDRVDEVMODE* dm) {
   DWORD m = dm->dmPublic.dmICMMethod;
   return m == 1 || m == 2 ? m : 0;
 }
-DWORD SetICMMode(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetICMMode(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 2) return 0;
   dm->dmPublic.dmICMMethod = v;
   return 1;
 }
-DWORD GetICMIntent(tagDRVDEVMODE* dm) {
+DWORD DDIGetICMIntent(tagDRVDEVMODE* dm) {
   DWORD i = dm->dmPublic.dmICMIntent;
   return i >= 1 && i <= 4 ? i : 0;
 }
-DWORD SetICMIntent(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetICMIntent(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 4) return 0;
   dm->dmPublic.dmICMIntent = v;
   return 1;
@@ -372,25 +374,22 @@ DWORD SetWMFirstPageOnly(tagDRVDEVMODE* dm, DWORD v) {
   dm->bWMFirstPageOnly = static_cast<BYTE>(v);
   return dm->bWMFirstPageOnly;
 }
-DWORD SetWMOpaque(tagDRVDEVMODE*, DWORD) {
+DWORD PDLSetWMOpaque(tagDRVDEVMODE*, DWORD) {
   return 1;
 }
 
 // ---- Load balancing ----
 
 template <DWORD Flag>
-DWORD GetLoadBalanceFlag(tagDRVDEVMODE* dm) {
+DWORD DDIGetLoadBalanceFlag(tagDRVDEVMODE* dm) {
   DWORD f = dm->dwDMFlags;
   return (f & kDMLoadBalance) && (f & Flag) ? 1 : 0;
 }
 template <DWORD Flag>
-DWORD SetLoadBalanceFlag(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetLoadBalanceFlag(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1 || !(dm->dwDMFlags & kDMLoadBalance)) return 0;
   dm->dwDMFlags = WithFlag(dm->dwDMFlags, Flag, v);
   return 1;
-}
-DWORD GetLoadBalance(tagDRVDEVMODE* dm) {
-  return (dm->dwDMFlags & kDMLoadBalance) ? 1 : 0;
 }
 
 // ---- Constants and switches ----
@@ -401,13 +400,62 @@ DWORD GetOne(tagDRVDEVMODE*) {
 DWORD GetLevel(tagDRVDEVMODE*) {
   return 0x20007;
 }
-// The eight switches without effect (ControlDBefore, ControlDAfter,
-// NoErrorPage, EPSOutput, MirrorImage, Invert, NoCompression, NoPassThru).
-DWORD GetSwitch(tagDRVDEVMODE*) {
+// The eight switches without effect share their bodies: every getter
+// answers 0 like DDIShutdown, every setter accepts and keeps nothing.
+DWORD DDIShutdown(tagDRVDEVMODE*) {
   return 0;
 }
-DWORD SetSwitch(tagDRVDEVMODE*, DWORD) {
+DWORD SwitchAccepted(tagDRVDEVMODE*, DWORD) {
   return 1;
+}
+
+DWORD DDIGetControlDBefore(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetControlDBefore(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
+}
+DWORD DDIGetControlDAfter(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetControlDAfter(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
+}
+DWORD DDIGetNoErrorPage(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetNoErrorPage(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
+}
+DWORD DDIGetEPSOutput(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetEPSOutput(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
+}
+DWORD DDIGetMirrorImage(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetMirrorImage(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
+}
+DWORD DDIGetInvert(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetInvert(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
+}
+DWORD DDIGetNoCompression(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetNoCompression(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
+}
+DWORD DDIGetNoPassThru(tagDRVDEVMODE* dm) {
+  return DDIShutdown(dm);
+}
+DWORD DDISetNoPassThru(tagDRVDEVMODE* dm, DWORD v) {
+  return SwitchAccepted(dm, v);
 }
 
 }  // namespace
@@ -415,70 +463,70 @@ DWORD SetSwitch(tagDRVDEVMODE*, DWORD) {
 namespace ddikeys {
 
 const NumberKey kColorKeys[] = {
-    {23, GetHalftonePattern, SetHalftonePattern},
-    {24, GetCCType<kClassText>, SetCCType<kClassText>},
-    {25, GetCCType<kClassGraphics>, SetCCType<kClassGraphics>},
-    {26, GetCCType<kClassImages>, SetCCType<kClassImages>},
-    {166, GetCCType<kClassAll>, SetCCType<kClassAll>},
-    {28, GetCCRendAlg<kClassText>, SetCCRendAlgKey<kClassText>},
-    {29, GetCCRendAlg<kClassGraphics>, SetCCRendAlgKey<kClassGraphics>},
-    {30, GetCCRendAlg<kClassImages>, SetCCRendAlgKey<kClassImages>},
-    {107, GetCCRendAlg<kClassText>, SetCCRendAlgKey<kClassText>},
-    {108, GetCCRendAlg<kClassGraphics>, SetCCRendAlgKey<kClassGraphics>},
-    {109, GetCCRendAlg<kClassImages>, SetCCRendAlgKey<kClassImages>},
-    {167, GetCCRendAlg<kClassAll>, SetCCRendAlgKey<kClassAll>},
-    {170, GetCCRendAlg<kClassAll>, SetCCRendAlgKey<kClassAll>},
-    {179, GetCCRendAlg<kClassAll>, SetCCRendAlgByIndex<kClassAll>},
-    {180, GetCCRendAlg<kClassText>, SetCCRendAlgByIndex<kClassText>},
-    {181, GetCCRendAlg<kClassGraphics>, SetCCRendAlgByIndex<kClassGraphics>},
-    {182, GetCCRendAlg<kClassImages>, SetCCRendAlgByIndex<kClassImages>},
-    {31, GetCCLightness<kClassText>, SetCCLightness<kClassText>},
-    {32, GetCCLightness<kClassGraphics>, SetCCLightness<kClassGraphics>},
-    {33, GetCCLightness<kClassImages>, SetCCLightness<kClassImages>},
-    {168, GetCCLightness<kClassAll>, SetCCLightness<kClassAll>},
-    {34, GetCCSaturation<kClassText>, SetCCSaturation<kClassText>},
-    {35, GetCCSaturation<kClassGraphics>, SetCCSaturation<kClassGraphics>},
-    {36, GetCCSaturation<kClassImages>, SetCCSaturation<kClassImages>},
-    {169, GetCCSaturation<kClassAll>, SetCCSaturation<kClassAll>},
-    {40, GetPreset, SetPreset},
-    {41, GetCCGamma, SetCCGamma},
-    {165, GetCCMode, SetCCMode},
-    {172, GetColorMapIndex<kClassAll>, SetColorMapByIndex<kClassAll>},
-    {173, GetColorMapIndex<kClassText>, SetColorMapByIndex<kClassText>},
-    {174, GetColorMapIndex<kClassGraphics>, SetColorMapByIndex<kClassGraphics>},
-    {175, GetColorMapIndex<kClassImages>, SetColorMapByIndex<kClassImages>},
-    {176, GetGrayscaleColorMapIndex, nullptr},
-    {189, GetColorSpaceIndex, SetColorSpaceByIndex},
-    {104, GetMonoDitherOptions, nullptr},
-    {105, GetMonoDitherDefault, nullptr},
-    {106, GetMonoDitherCurrent, SetMonoDitherCurrent},
+    {23, DDIGetHalftonePattern, DDISetHalftonePattern},
+    {24, DDIGetCCType<kClassText>, DDISetCCType<kClassText>},
+    {25, DDIGetCCType<kClassGraphics>, DDISetCCType<kClassGraphics>},
+    {26, DDIGetCCType<kClassImages>, DDISetCCType<kClassImages>},
+    {166, DDIGetCCType<kClassAll>, DDISetCCType<kClassAll>},
+    {28, DDIGetCCRendAlg<kClassText>, DDISetCCRendAlg<kClassText>},
+    {29, DDIGetCCRendAlg<kClassGraphics>, DDISetCCRendAlg<kClassGraphics>},
+    {30, DDIGetCCRendAlg<kClassImages>, DDISetCCRendAlg<kClassImages>},
+    {107, DDIGetCCRendAlg<kClassText>, DDISetCCRendAlg<kClassText>},
+    {108, DDIGetCCRendAlg<kClassGraphics>, DDISetCCRendAlg<kClassGraphics>},
+    {109, DDIGetCCRendAlg<kClassImages>, DDISetCCRendAlg<kClassImages>},
+    {167, DDIGetCCRendAlg<kClassAll>, DDISetCCRendAlg<kClassAll>},
+    {170, DDIGetCCRendAlg<kClassAll>, DDISetCCRendAlg<kClassAll>},
+    {179, DDIGetCCRendAlg<kClassAll>, DDISetCCRendAlgByIndex<kClassAll>},
+    {180, DDIGetCCRendAlg<kClassText>, DDISetCCRendAlgByIndex<kClassText>},
+    {181, DDIGetCCRendAlg<kClassGraphics>, DDISetCCRendAlgByIndex<kClassGraphics>},
+    {182, DDIGetCCRendAlg<kClassImages>, DDISetCCRendAlgByIndex<kClassImages>},
+    {31, DDIGetCCLightness<kClassText>, DDISetCCLightness<kClassText>},
+    {32, DDIGetCCLightness<kClassGraphics>, DDISetCCLightness<kClassGraphics>},
+    {33, DDIGetCCLightness<kClassImages>, DDISetCCLightness<kClassImages>},
+    {168, DDIGetCCLightness<kClassAll>, DDISetCCLightness<kClassAll>},
+    {34, DDIGetCCSaturation<kClassText>, DDISetCCSaturation<kClassText>},
+    {35, DDIGetCCSaturation<kClassGraphics>, DDISetCCSaturation<kClassGraphics>},
+    {36, DDIGetCCSaturation<kClassImages>, DDISetCCSaturation<kClassImages>},
+    {169, DDIGetCCSaturation<kClassAll>, DDISetCCSaturation<kClassAll>},
+    {40, DDIGetPreset, DDISetPreset},
+    {41, DDIGetCCGamma, DDISetCCGamma},
+    {165, DDIGetCC_Mode, DDISetCC_Mode},
+    {172, DDIGetColorMapIndex<kClassAll>, DDISetColorMapByIndex<kClassAll>},
+    {173, DDIGetColorMapIndex<kClassText>, DDISetColorMapByIndex<kClassText>},
+    {174, DDIGetColorMapIndex<kClassGraphics>, DDISetColorMapByIndex<kClassGraphics>},
+    {175, DDIGetColorMapIndex<kClassImages>, DDISetColorMapByIndex<kClassImages>},
+    {176, DDIGetGrayscaleColorMapIndex, nullptr},
+    {189, DDIGetColorSpaceIndex, DDISetColorSpaceByIndex},
+    {104, DDIGetMonoDitherOptions, nullptr},
+    {105, DDIGetMonoDitherDefault, nullptr},
+    {106, DDIGetMonoDitherCurrent, DDISetMonoDitherCurrent},
     {110, GetDriverHalftoneKey, nullptr},
-    {42, GetFontMapping, SetFontMapping},
-    {114, GetFontMappingIndex, SetFontMappingByIndex},
-    {47, GetTTDownloadMethod, SetTTDownloadMethod},
-    {85, GetHideROMFontsFlag, SetHideROMFontsFlag},
-    {48, GetEmulation, SetEmulation},
-    {52, GetOutputCaps, SetOutputCaps},
-    {71, GetTextClipping, SetTextClipping},
-    {53, GetICMMode, SetICMMode},
-    {54, GetICMIntent, SetICMIntent},
+    {42, DDIGetFontMapping, DDISetFontMapping},
+    {114, DDIGetFontMappingIndex, DDISetFontMappingByIndex},
+    {47, DDIGetTTDownloadMethod, DDISetTTDownloadMethod},
+    {85, DDIGetHideROMFontsFlag, DDISetHideROMFontsFlag},
+    {48, DDIGetEmulation, DDISetEmulation},
+    {52, DDIGetOutputCaps, DDISetOutputCaps},
+    {71, DDIGetTextClipping, DDISetTextClipping},
+    {53, DDIGetICMMode, DDISetICMMode},
+    {54, DDIGetICMIntent, DDISetICMIntent},
     {74, GetWatermark, SetWatermark},
     {73, GetWMFirstPageOnly, SetWMFirstPageOnly},
-    {190, PDLGetWMOpaque, SetWMOpaque},
-    {185, GetLoadBalanceFlag<kDMLoadFillTraps>, SetLoadBalanceFlag<kDMLoadFillTraps>},
-    {186, GetLoadBalanceFlag<kDMLoadRasterRotation>, SetLoadBalanceFlag<kDMLoadRasterRotation>},
-    {187, GetLoadBalanceFlag<kDMLoadStrokeTraps>, SetLoadBalanceFlag<kDMLoadStrokeTraps>},
-    {188, GetLoadBalance, nullptr},
+    {190, PDLGetWMOpaque, PDLSetWMOpaque},
+    {185, DDIGetLoadBalanceFlag<kDMLoadFillTraps>, DDISetLoadBalanceFlag<kDMLoadFillTraps>},
+    {186, DDIGetLoadBalanceFlag<kDMLoadRasterRotation>, DDISetLoadBalanceFlag<kDMLoadRasterRotation>},
+    {187, DDIGetLoadBalanceFlag<kDMLoadStrokeTraps>, DDISetLoadBalanceFlag<kDMLoadStrokeTraps>},
+    {188, DDIGetLoadBalanceFlag<kDMLoadBalance>, nullptr},
     {27, GetOne, nullptr},
     {171, GetLevel, nullptr},
-    {191, GetSwitch, SetSwitch},
-    {192, GetSwitch, SetSwitch},
-    {193, GetSwitch, SetSwitch},
-    {194, GetSwitch, SetSwitch},
-    {195, GetSwitch, SetSwitch},
-    {196, GetSwitch, SetSwitch},
-    {197, GetSwitch, SetSwitch},
-    {198, GetSwitch, SetSwitch},
+    {191, DDIGetControlDBefore, DDISetControlDBefore},
+    {192, DDIGetControlDAfter, DDISetControlDAfter},
+    {193, DDIGetNoErrorPage, DDISetNoErrorPage},
+    {194, DDIGetEPSOutput, DDISetEPSOutput},
+    {195, DDIGetMirrorImage, DDISetMirrorImage},
+    {196, DDIGetInvert, DDISetInvert},
+    {197, DDIGetNoCompression, DDISetNoCompression},
+    {198, DDIGetNoPassThru, DDISetNoPassThru},
 };
 const size_t kColorKeyCount = sizeof kColorKeys / sizeof kColorKeys[0];
 

@@ -57,20 +57,24 @@ bool PaperRecord(const BDD* header, int index, bool landscape, BDDPAPER* out) {
   return true;
 }
 
+// The key forms of the operations behind the keys (settings_api.h) carry
+// the operations' names with the key's signature; they reach the operation
+// itself through the global scope.
+
 // ---- Papers ----
 
-DWORD GetPaperSize(tagDRVDEVMODE* dm) {
+DWORD DDICurrentPaperSize(tagDRVDEVMODE* dm) {
   return dm->wPaperSize;
 }
-DWORD SetPaperSize(tagDRVDEVMODE* dm, DWORD v) {
-  return DDISetPaperSize(dm, static_cast<int>(v));
+DWORD DDISetPaperSize(tagDRVDEVMODE* dm, DWORD v) {
+  return ::DDISetPaperSize(dm, static_cast<int>(v));
 }
 
 // Keys 11 to 16 and 111: one output of the current paper's dimensions.
 template <int Which>
-DWORD GetPaperDimension(tagDRVDEVMODE* dm) {
+DWORD DDIGetPaperDimensions(tagDRVDEVMODE* dm) {
   LONG v[7] = {};
-  if (!DDIGetPaperDimensions(dm, dm->wPaperSize, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6])) return kFail;
+  if (!::DDIGetPaperDimensions(dm, dm->wPaperSize, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6])) return kFail;
   return static_cast<DWORD>(v[Which]);
 }
 
@@ -79,26 +83,24 @@ DWORD GetIsCustomPaper(tagDRVDEVMODE* dm) {
 }
 
 template <int Which>
-DWORD GetCustomLimit(tagDRVDEVMODE* dm) {
+DWORD DDIGetCustomPageLimits(tagDRVDEVMODE* dm) {
   LONG v[10] = {};
-  if (!DDIGetCustomPageLimits(dm, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9])) return kFail;
+  if (!::DDIGetCustomPageLimits(dm, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9])) return kFail;
   return static_cast<DWORD>(v[Which]);
 }
 
-DWORD GetCustomWidth(tagDRVDEVMODE* dm) {
-  return dm->wCustomWidth;
+// Keys 67 (width) and 68 (length).
+template <bool Length>
+DWORD DDIGetCustomPageSize(tagDRVDEVMODE* dm) {
+  return Unsigned16(Length ? dm->wCustomHeight : dm->wCustomWidth);
 }
-DWORD GetCustomHeight(tagDRVDEVMODE* dm) {
-  return dm->wCustomHeight;
-}
-DWORD SetCustomWidth(tagDRVDEVMODE* dm, DWORD v) {
-  return DDISetCustomPageSize(dm, static_cast<WORD>(v), 0);
-}
-DWORD SetCustomHeight(tagDRVDEVMODE* dm, DWORD v) {
-  return DDISetCustomPageSize(dm, 0, static_cast<WORD>(v));
+template <bool Length>
+DWORD DDISetCustomPageSize(tagDRVDEVMODE* dm, DWORD v) {
+  WORD size = static_cast<WORD>(v);
+  return Length ? ::DDISetCustomPageSize(dm, 0, size) : ::DDISetCustomPageSize(dm, size, 0);
 }
 
-DWORD GetCustomPaperIdx(tagDRVDEVMODE* dm) {
+DWORD DDIGetCustomPaperIdx(tagDRVDEVMODE* dm) {
   Config cfg(dm);
   if (!cfg) return kFail;
   LONG index = cfg->lCustPaperIndex;
@@ -107,40 +109,40 @@ DWORD GetCustomPaperIdx(tagDRVDEVMODE* dm) {
 
 // ---- Media, trays, bins, resolutions ----
 
-DWORD GetMediaType(tagDRVDEVMODE* dm) {
+DWORD DDICurrentMediaType(tagDRVDEVMODE* dm) {
   return dm->wMediaType;
 }
-DWORD SetMediaType(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetMediaType(tagDRVDEVMODE* dm, DWORD v) {
   if (!Config(dm)) return 0;
   dm->wMediaType = static_cast<WORD>(v);
   return 1;
 }
 
-DWORD GetPaperSource(tagDRVDEVMODE* dm) {
+DWORD DDICurrentPaperSource(tagDRVDEVMODE* dm) {
   return dm->wPaperSource;
 }
-DWORD SetPaperSource(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPaperSource(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= Count(dm, kSectTrayId)) return 0;
   dm->wPaperSource = static_cast<WORD>(v);
   dm->dmPublic.dmDefaultSource = static_cast<SHORT>(SECTINFO_GetWord(dm, static_cast<int>(v), kSectTrayId, nullptr));
   return 1;
 }
 
-DWORD GetPaperDest(tagDRVDEVMODE* dm) {
+DWORD DDICurrentPaperDest(tagDRVDEVMODE* dm) {
   return dm->wPaperDest;
 }
-DWORD SetPaperDest(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPaperDest(tagDRVDEVMODE* dm, DWORD v) {
   if (!Config(dm)) return 0;
   dm->wPaperDest = static_cast<WORD>(v);
   return 1;
 }
 
-DWORD GetResolution(tagDRVDEVMODE* dm) {
+DWORD DDICurrentResolution(tagDRVDEVMODE* dm) {
   return dm->wResolution;
 }
-DWORD SetResolution(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetResIndex(tagDRVDEVMODE* dm, DWORD v) {
   LONG x = 0, y = 0;
-  if (v >= Count(dm, kSectResText) || !DDIGetResolutionValues(dm, static_cast<int>(v), &x, &y)) return 0;
+  if (v >= Count(dm, kSectResText) || !::DDIGetResolutionValues(dm, static_cast<int>(v), &x, &y)) return 0;
   dm->wResolution = static_cast<WORD>(v);
   dm->dmPublic.dmPrintQuality = static_cast<SHORT>(x);
   dm->dmPublic.dmYResolution = static_cast<SHORT>(y);
@@ -148,9 +150,9 @@ DWORD SetResolution(tagDRVDEVMODE* dm, DWORD v) {
 }
 
 template <bool Y>
-DWORD GetResolutionValue(tagDRVDEVMODE* dm) {
+DWORD DDIGetResolutionValues(tagDRVDEVMODE* dm) {
   LONG x = 0, y = 0;
-  if (!DDIGetResolutionValues(dm, dm->wResolution, &x, &y)) return kFail;
+  if (!::DDIGetResolutionValues(dm, dm->wResolution, &x, &y)) return kFail;
   return static_cast<DWORD>(Y ? y : x);
 }
 
@@ -167,19 +169,19 @@ bool BinFlags(tagDRVDEVMODE* dm, WORD* flags) {
 
 // Reverse stacking answers 1 (the bin's flag bit 0x1), like the staple
 // direction of key 116.
-DWORD GetPaperDestStacking(tagDRVDEVMODE* dm) {
+DWORD DDIGetPaperDestStacking(tagDRVDEVMODE* dm) {
   WORD flags = 0;
   return BinFlags(dm, &flags) && (flags & 0x1) ? 1 : 0;
 }
-DWORD GetPaperDestStapleDir(tagDRVDEVMODE* dm) {
+DWORD DDIGetPaperDestStapleDir(tagDRVDEVMODE* dm) {
   WORD flags = 0;
   return BinFlags(dm, &flags) && (flags & 0x2) ? 1 : 0;
 }
 
-DWORD GetFirstSheetSource(tagDRVDEVMODE* dm) {
+DWORD DDIGetFirstSheetSource(tagDRVDEVMODE* dm) {
   return dm->dwFirstSheetSource;
 }
-DWORD SetFirstSheetSource(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetFirstSheetSource(tagDRVDEVMODE* dm, DWORD v) {
   if (!Config(dm)) return 0;
   // Compared as a signed number: -1 passes and is stored as 65535.
   if (static_cast<LONG>(v) >= static_cast<LONG>(Count(dm, kSectTrayText))) return 0;
@@ -187,10 +189,10 @@ DWORD SetFirstSheetSource(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetPaperSourceControl(tagDRVDEVMODE* dm) {
+DWORD DDIGetPaperSourceControl(tagDRVDEVMODE* dm) {
   return dm->bPaperSourceControl <= 1 ? dm->bPaperSourceControl : kFail;
 }
-DWORD SetPaperSourceControl(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPaperSourceControl(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return 0;
   dm->bPaperSourceControl = static_cast<BYTE>(v);
   return 1;
@@ -198,20 +200,20 @@ DWORD SetPaperSourceControl(tagDRVDEVMODE* dm, DWORD v) {
 
 // ---- Copies, orientation, duplex, collation, job ----
 
-DWORD GetCopies(tagDRVDEVMODE* dm) {
+DWORD DDIGetCopies(tagDRVDEVMODE* dm) {
   return Signed16(static_cast<WORD>(dm->dmPublic.dmCopies));
 }
-DWORD SetCopies(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCopies(tagDRVDEVMODE* dm, DWORD v) {
   SHORT copies = static_cast<SHORT>(v);
   if (copies <= 0) return 0;
   dm->dmPublic.dmCopies = copies;
   return 1;
 }
 
-DWORD GetPageOrient(tagDRVDEVMODE* dm) {
+DWORD DDIGetPageOrient(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(DM2DDI_Orient(dm, dm->dmPublic.dmOrientation));
 }
-DWORD SetPageOrient(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPageOrient(tagDRVDEVMODE* dm, DWORD v) {
   // Code -> (dmOrientation, bPageOrient).
   static constexpr SHORT kOrientation[4] = {1, 2, 1, 2};
   static constexpr BYTE kPageOrient[4] = {0, 2, 1, 3};
@@ -221,10 +223,10 @@ DWORD SetPageOrient(tagDRVDEVMODE* dm, DWORD v) {
   return known ? 1 : 0;
 }
 
-DWORD GetDuplexMode(tagDRVDEVMODE* dm) {
+DWORD DDIGetDuplexMode(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(DM2DDI_Duplex(dm, dm->dmPublic.dmDuplex));
 }
-DWORD SetDuplexMode(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetDuplexMode(tagDRVDEVMODE* dm, DWORD v) {
   if (v == 0) {
     dm->dmPublic.dmFields &= ~DM_DUPLEX;
     dm->dmPublic.dmDuplex = 0;
@@ -238,17 +240,17 @@ DWORD SetDuplexMode(tagDRVDEVMODE* dm, DWORD v) {
   return v;
 }
 
-DWORD GetCollateMode(tagDRVDEVMODE* dm) {
+DWORD DDIGetCollateMode(tagDRVDEVMODE* dm) {
   return Signed16(static_cast<WORD>(dm->dmPublic.dmCollate));
 }
-DWORD SetCollateMode(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCollateMode(tagDRVDEVMODE* dm, DWORD v) {
   if (!(dm->dmPublic.dmFields & DM_COLLATE)) return 0;
   if (v > 1) return kFail;
   dm->dmPublic.dmCollate = static_cast<SHORT>(v);
   return v;
 }
 
-DWORD GetJobStatus(tagDRVDEVMODE* dm) {
+DWORD DDIGetJobStatus(tagDRVDEVMODE* dm) {
   return dm->bJobStatus;
 }
 
@@ -260,19 +262,19 @@ bool JobView(tagDRVDEVMODE* dm, DDIJobView* view) {
   return dm->pOwner && g_job_view && g_job_view(dm->pOwner, view);
 }
 
-DWORD GetCurrentPage(tagDRVDEVMODE* dm) {
+DWORD DDIGetCurrentPage(tagDRVDEVMODE* dm) {
   DDIJobView view;
   return JobView(dm, &view) ? static_cast<DWORD>(view.current_page) : 1;
 }
 
-DWORD GetJobDuplex(tagDRVDEVMODE* dm) {
+DWORD DDIGetJobDuplex(tagDRVDEVMODE* dm) {
   DDIJobView view;
   if (!JobView(dm, &view)) return kFail;
   int duplex = view.pages_per_sheet < 0 ? dm->dmPublic.dmDuplex : view.sheet_duplex;
   return static_cast<DWORD>(DM2DDI_Duplex(dm, duplex));
 }
 
-DWORD GetJobOrient(tagDRVDEVMODE* dm) {
+DWORD DDIGetJobOrient(tagDRVDEVMODE* dm) {
   DDIJobView view;
   if (!JobView(dm, &view)) return kFail;
   if (view.pages_per_sheet < 0) return static_cast<DWORD>(DM2DDI_Orient(dm, dm->dmPublic.dmOrientation));
@@ -282,7 +284,7 @@ DWORD GetJobOrient(tagDRVDEVMODE* dm) {
   return static_cast<DWORD>(DM2DDI_Orient(dm, orientation));
 }
 
-DWORD GetPrinterHandle(tagDRVDEVMODE* dm) {
+DWORD DDIGetPrinterHandle(tagDRVDEVMODE* dm) {
   return dm->hPrinter;
 }
 DWORD GetSession(tagDRVDEVMODE* dm) {
@@ -291,11 +293,11 @@ DWORD GetSession(tagDRVDEVMODE* dm) {
 
 // ---- Device and version ----
 
-DWORD GetLangVersion(tagDRVDEVMODE* dm) {
+DWORD DDIGetLangVersion(tagDRVDEVMODE* dm) {
   Config cfg(dm);
   return cfg ? cfg->bLangId : 9;
 }
-DWORD GetMeasUnits(tagDRVDEVMODE* dm) {
+DWORD DDIGetMeasUnits(tagDRVDEVMODE* dm) {
   Config cfg(dm);
   return cfg && (cfg->dwCaps & kCapNotEnglish) ? 1 : 0;
 }
@@ -321,21 +323,70 @@ DWORD SetDMFlag(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
+DWORD DDIGetPerfectPad(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMPerfectPad>(dm);
+}
+DWORD DDISetPerfectPad(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMPerfectPad>(dm, v);
+}
+DWORD DDIGetZoom(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMZoom>(dm);
+}
+DWORD DDISetZoom(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMZoom>(dm, v);
+}
+DWORD DDIGetPoster(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMPoster>(dm);
+}
+DWORD DDISetPoster(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMPoster>(dm, v);
+}
+DWORD DDIGetFullBleed(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMFullBleed>(dm);
+}
+DWORD DDISetFullBleed(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMFullBleed>(dm, v);
+}
+DWORD DDIGetPreview(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMPreview>(dm);
+}
+DWORD DDISetPreview(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMPreview>(dm, v);
+}
+DWORD DDIGetImageShift(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMImageShift>(dm);
+}
+DWORD DDISetImageShift(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMImageShift>(dm, v);
+}
+DWORD DDIGetImageShiftAlign(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMImageShiftAlign>(dm);
+}
+DWORD DDISetImageShiftAlign(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMImageShiftAlign>(dm, v);
+}
+DWORD DDIGetSheetInsertion(tagDRVDEVMODE* dm) {
+  return GetDMFlag<kDMSheetInsertion>(dm);
+}
+DWORD DDISetSheetInsertion(tagDRVDEVMODE* dm, DWORD v) {
+  return SetDMFlag<kDMSheetInsertion>(dm, v);
+}
+
 // ---- N-up ----
 
-DWORD GetPagesPerSheet(tagDRVDEVMODE* dm) {
+DWORD DDIGetPagesPerSheet(tagDRVDEVMODE* dm) {
   return dm->bPagesPerSheet & kPagesMask;
 }
-DWORD SetPagesPerSheet(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPagesPerSheet(tagDRVDEVMODE* dm, DWORD v) {
   static constexpr DWORD kAllowed[] = {1, 2, 4, 6, 8, 9, 16};
   if (std::find(std::begin(kAllowed), std::end(kAllowed), v) == std::end(kAllowed)) return 0;
   dm->bPagesPerSheet = static_cast<BYTE>((dm->bPagesPerSheet & ~kPagesMask) | v);
   return 1;
 }
-DWORD GetPageBorder(tagDRVDEVMODE* dm) {
+DWORD DDIGetPageBorder(tagDRVDEVMODE* dm) {
   return (dm->bPagesPerSheet & kPageBorder) ? 1 : 0;
 }
-DWORD SetPageBorder(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPageBorder(tagDRVDEVMODE* dm, DWORD v) {
   dm->bPagesPerSheet = static_cast<BYTE>(v ? (dm->bPagesPerSheet | kPageBorder) : (dm->bPagesPerSheet & ~kPageBorder));
   return 1;
 }
@@ -350,75 +401,106 @@ DWORD SetNupMargin(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetStartCorner(tagDRVDEVMODE* dm) {
+DWORD DDIGetNUP_LMargin(tagDRVDEVMODE* dm) {
+  return GetNupMargin<0>(dm);
+}
+DWORD DDISetNUP_LMargin(tagDRVDEVMODE* dm, DWORD v) {
+  return SetNupMargin<0>(dm, v);
+}
+DWORD DDIGetNUP_RMargin(tagDRVDEVMODE* dm) {
+  return GetNupMargin<1>(dm);
+}
+DWORD DDISetNUP_RMargin(tagDRVDEVMODE* dm, DWORD v) {
+  return SetNupMargin<1>(dm, v);
+}
+DWORD DDIGetNUP_TMargin(tagDRVDEVMODE* dm) {
+  return GetNupMargin<2>(dm);
+}
+DWORD DDISetNUP_TMargin(tagDRVDEVMODE* dm, DWORD v) {
+  return SetNupMargin<2>(dm, v);
+}
+DWORD DDIGetNUP_BMargin(tagDRVDEVMODE* dm) {
+  return GetNupMargin<3>(dm);
+}
+DWORD DDISetNUP_BMargin(tagDRVDEVMODE* dm, DWORD v) {
+  return SetNupMargin<3>(dm, v);
+}
+DWORD DDIGetNUP_CMargin(tagDRVDEVMODE* dm) {
+  return GetNupMargin<4>(dm);
+}
+DWORD DDISetNUP_CMargin(tagDRVDEVMODE* dm, DWORD v) {
+  return SetNupMargin<4>(dm, v);
+}
+
+DWORD DDIGetSubP_StartCorner(tagDRVDEVMODE* dm) {
   return (dm->dwDMFlags & kDMStartCorner) >> 4;
 }
-DWORD SetStartCorner(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetSubP_StartCorner(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 3) return 0;
   dm->dwDMFlags = (dm->dwDMFlags & ~kDMStartCorner) | (v << 4);
   return 1;
 }
-DWORD GetSubPageAdvance(tagDRVDEVMODE* dm) {
+DWORD DDIGetSubP_Advance(tagDRVDEVMODE* dm) {
   return (dm->dwDMFlags & kDMSubPageAdvance) ? 1 : 0;
 }
-DWORD SetSubPageAdvance(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetSubP_Advance(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return 0;
   dm->dwDMFlags = WithFlag(dm->dwDMFlags, kDMSubPageAdvance, v);
   return 1;
 }
 
-DWORD GetCenterGutter(tagDRVDEVMODE* dm) {
+DWORD DDIGetCenterGutter(tagDRVDEVMODE* dm) {
   return dm->wCenterGutter;
 }
-DWORD SetCenterGutter(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCenterGutter(tagDRVDEVMODE* dm, DWORD v) {
   dm->wCenterGutter = static_cast<WORD>(v);
   return 1;
 }
 
 // ---- Booklet ----
 
-DWORD GetBookletMode(tagDRVDEVMODE* dm) {
+DWORD DDIGetBookletMode(tagDRVDEVMODE* dm) {
   BYTE mode = static_cast<BYTE>(dm->wBookletMode);
   return mode <= 8 ? mode : kFail;
 }
-DWORD SetBookletMode(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetBookletMode(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 8) return 0;
   dm->wBookletMode = static_cast<WORD>((dm->wBookletMode & 0xFF00) | v);
   return 1;
 }
-DWORD GetBookletPaperID(tagDRVDEVMODE* dm) {
+DWORD DDIGetBookletPaperID(tagDRVDEVMODE* dm) {
   return dm->wBookletPaperID;
 }
-DWORD SetBookletPaperID(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetBookletPaperID(tagDRVDEVMODE* dm, DWORD v) {
   dm->wBookletPaperID = static_cast<WORD>(v);
   return 1;
 }
-DWORD GetCreepValue(tagDRVDEVMODE* dm) {
+DWORD DDIGetCreepValue(tagDRVDEVMODE* dm) {
   return Signed16(dm->wCreepValue);
 }
-DWORD SetCreepValue(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCreepValue(tagDRVDEVMODE* dm, DWORD v) {
   dm->wCreepValue = static_cast<WORD>(v);
   return Signed16(dm->wCreepValue);
 }
-DWORD GetCentering(tagDRVDEVMODE* dm) {
+DWORD DDIGetCentering(tagDRVDEVMODE* dm) {
   return dm->wCentering <= 1 ? dm->wCentering : kFail;
 }
-DWORD SetCentering(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetCentering(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 1) return 0;
   dm->wCentering = static_cast<WORD>(v);
   return 1;
 }
-DWORD GetBundleSize(tagDRVDEVMODE* dm) {
+DWORD DDIGetBundleSize(tagDRVDEVMODE* dm) {
   return dm->bBundleSize;
 }
-DWORD SetBundleSize(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetBundleSize(tagDRVDEVMODE* dm, DWORD v) {
   dm->bBundleSize = static_cast<BYTE>(v);
   return 1;
 }
 
 // ---- Output paper, zoom, poster, image shift ----
 
-DWORD GetDestPaper(tagDRVDEVMODE* dm) {
+DWORD DDIGetDestPaper(tagDRVDEVMODE* dm) {
   // Bits 7 and 6 read as one code: 0x80 is 1, 0x40 is 2.
   switch (dm->dwDMFlags & kDMDestPaper) {
     case 0x80:
@@ -431,63 +513,63 @@ DWORD GetDestPaper(tagDRVDEVMODE* dm) {
       return 0;
   }
 }
-DWORD SetDestPaper(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetDestPaper(tagDRVDEVMODE* dm, DWORD v) {
   static constexpr DWORD kBits[4] = {0, 0x80, 0x40, 0xC0};
   if (v > 3) return 0;
   dm->dwDMFlags = (dm->dwDMFlags & ~kDMDestPaper) | kBits[v];
   return 1;
 }
-DWORD GetOutputPaperSize(tagDRVDEVMODE* dm) {
+DWORD DDIGetOutputPapersize(tagDRVDEVMODE* dm) {
   return dm->bOutputPaperSize;
 }
-DWORD SetOutputPaperSize(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetOutputPapersize(tagDRVDEVMODE* dm, DWORD v) {
   dm->bOutputPaperSize = static_cast<BYTE>(v);
   return 1;
 }
-DWORD GetZoomPercent(tagDRVDEVMODE* dm) {
+DWORD DDIGetZoomPercent(tagDRVDEVMODE* dm) {
   return dm->wZoomPercent;
 }
-DWORD SetZoomPercent(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetZoomPercent(tagDRVDEVMODE* dm, DWORD v) {
   dm->wZoomPercent = static_cast<WORD>(v);
   return 1;
 }
 template <int I>
-DWORD GetZoomPlacement(tagDRVDEVMODE* dm) {
+DWORD DDIGetZoomPlacement(tagDRVDEVMODE* dm) {
   return dm->bZoomPlacement[I] < 10 ? dm->bZoomPlacement[I] : kFail;
 }
 template <int I>
-DWORD SetZoomPlacement(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetZoomPlacement(tagDRVDEVMODE* dm, DWORD v) {
   if (v > 9) return 0;
   dm->bZoomPlacement[I] = static_cast<BYTE>(v);
   return 1;
 }
-DWORD GetPosterHorzOverlap(tagDRVDEVMODE* dm) {
+DWORD DDIGetPosterHorzOverlap(tagDRVDEVMODE* dm) {
   return Signed16(dm->wPosterHorzOverlap);
 }
-DWORD SetPosterHorzOverlap(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPosterHorzOverlap(tagDRVDEVMODE* dm, DWORD v) {
   dm->wPosterHorzOverlap = static_cast<WORD>(v);
   return Signed16(dm->wPosterHorzOverlap);
 }
-DWORD GetPosterVertOverlap(tagDRVDEVMODE* dm) {
+DWORD DDIGetPosterVertOverlap(tagDRVDEVMODE* dm) {
   return Signed16(dm->wPosterVertOverlap);
 }
-DWORD SetPosterVertOverlap(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPosterVertOverlap(tagDRVDEVMODE* dm, DWORD v) {
   dm->wPosterVertOverlap = static_cast<WORD>(v);
   return Signed16(dm->wPosterVertOverlap);
 }
-DWORD GetPosterTiles(tagDRVDEVMODE* dm) {
+DWORD DDIGetPosterTileSelections(tagDRVDEVMODE* dm) {
   return dm->dwPosterTileSelections;
 }
-DWORD SetPosterTiles(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetPosterTileSelections(tagDRVDEVMODE* dm, DWORD v) {
   dm->dwPosterTileSelections = v;
   return v;
 }
 template <int I>
-DWORD GetImageShift(tagDRVDEVMODE* dm) {
+DWORD DDIGetImageShiftDimensions(tagDRVDEVMODE* dm) {
   return Signed16(dm->wImageShift[I]);
 }
 template <int I>
-DWORD SetImageShift(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetImageShiftDimensions(tagDRVDEVMODE* dm, DWORD v) {
   // 0 cannot be stored: it leaves the word as it is.
   if (v != 0) dm->wImageShift[I] = static_cast<WORD>(v);
   return 1;
@@ -540,20 +622,56 @@ DWORD SetCoverPrinting(tagDRVDEVMODE* dm, DWORD v) {
   return 1;
 }
 
-DWORD GetInterleaveTray(tagDRVDEVMODE* dm) {
+DWORD DDIGetFrontCover(tagDRVDEVMODE* dm) {
+  return GetCover<false>(dm);
+}
+DWORD DDISetFrontCover(tagDRVDEVMODE* dm, DWORD v) {
+  return SetCover<false>(dm, v);
+}
+DWORD DDIGetFrontCoverSource(tagDRVDEVMODE* dm) {
+  return GetCoverSource<false>(dm);
+}
+DWORD DDISetFrontCoverSource(tagDRVDEVMODE* dm, DWORD v) {
+  return SetCoverSource<false>(dm, v);
+}
+DWORD DDIGetFrontCoverPrinting(tagDRVDEVMODE* dm) {
+  return GetCoverPrinting<false>(dm);
+}
+DWORD DDISetFrontCoverPrinting(tagDRVDEVMODE* dm, DWORD v) {
+  return SetCoverPrinting<false>(dm, v);
+}
+DWORD DDIGetBackCover(tagDRVDEVMODE* dm) {
+  return GetCover<true>(dm);
+}
+DWORD DDISetBackCover(tagDRVDEVMODE* dm, DWORD v) {
+  return SetCover<true>(dm, v);
+}
+DWORD DDIGetBackCoverSource(tagDRVDEVMODE* dm) {
+  return GetCoverSource<true>(dm);
+}
+DWORD DDISetBackCoverSource(tagDRVDEVMODE* dm, DWORD v) {
+  return SetCoverSource<true>(dm, v);
+}
+DWORD DDIGetBackCoverPrinting(tagDRVDEVMODE* dm) {
+  return GetCoverPrinting<true>(dm);
+}
+DWORD DDISetBackCoverPrinting(tagDRVDEVMODE* dm, DWORD v) {
+  return SetCoverPrinting<true>(dm, v);
+}
+
+DWORD DDIGetInterleaveTray(tagDRVDEVMODE* dm) {
   return dm->wInterleaveTray;
 }
-DWORD SetInterleaveTray(tagDRVDEVMODE* dm, DWORD v) {
+DWORD DDISetInterleaveTray(tagDRVDEVMODE* dm, DWORD v) {
   if (v >= Count(dm, kSectTrayId)) return 0;
   dm->wInterleaveTray = static_cast<WORD>(v);
   return 1;
 }
 
-DWORD GetApplyInApps(tagDRVDEVMODE* dm) {
-  return (dm->dwDMFlags & kDMApplyButtonDocument) ? 1 : 0;
-}
-DWORD GetApplyInPrinters(tagDRVDEVMODE* dm) {
-  return (dm->dwDMFlags & kDMApplyButtonPrinter) ? 1 : 0;
+// Keys 83 (apply button in applications) and 84 (in the printers folder).
+template <DWORD Bit>
+DWORD DDIGetApplyVisibility(tagDRVDEVMODE* dm) {
+  return GetDMFlag<Bit>(dm);
 }
 
 }  // namespace
@@ -562,96 +680,96 @@ namespace ddikeys {
 
 const NumberKey kPaperKeys[] = {
     {9, GetSession, nullptr},
-    {10, GetPaperSize, SetPaperSize},
-    {11, GetPaperDimension<0>, nullptr},   // width
-    {12, GetPaperDimension<1>, nullptr},   // length
-    {13, GetPaperDimension<2>, nullptr},   // imageable width
-    {14, GetPaperDimension<3>, nullptr},   // imageable length
-    {15, GetPaperDimension<4>, nullptr},   // imageable left
-    {16, GetPaperDimension<5>, nullptr},   // imageable top
-    {111, GetPaperDimension<6>, nullptr},  // feed edge
+    {10, DDICurrentPaperSize, DDISetPaperSize},
+    {11, DDIGetPaperDimensions<0>, nullptr},   // width
+    {12, DDIGetPaperDimensions<1>, nullptr},   // length
+    {13, DDIGetPaperDimensions<2>, nullptr},   // imageable width
+    {14, DDIGetPaperDimensions<3>, nullptr},   // imageable length
+    {15, DDIGetPaperDimensions<4>, nullptr},   // imageable left
+    {16, DDIGetPaperDimensions<5>, nullptr},   // imageable top
+    {111, DDIGetPaperDimensions<6>, nullptr},  // feed edge
     {56, GetIsCustomPaper, nullptr},
-    {57, GetCustomLimit<0>, nullptr},
-    {58, GetCustomLimit<1>, nullptr},
-    {59, GetCustomLimit<2>, nullptr},
-    {60, GetCustomLimit<3>, nullptr},
-    {61, GetCustomLimit<4>, nullptr},
-    {62, GetCustomLimit<5>, nullptr},
-    {63, GetCustomLimit<6>, nullptr},
-    {64, GetCustomLimit<7>, nullptr},
-    {65, GetCustomLimit<8>, nullptr},
-    {66, GetCustomLimit<9>, nullptr},
-    {67, GetCustomWidth, SetCustomWidth},
-    {68, GetCustomHeight, SetCustomHeight},
-    {78, GetCustomPaperIdx, nullptr},
-    {17, GetMediaType, SetMediaType},
-    {18, GetPaperSource, SetPaperSource},
-    {19, GetPaperDest, SetPaperDest},
-    {20, GetResolution, SetResolution},
-    {112, GetResolutionValue<false>, nullptr},
-    {113, GetResolutionValue<true>, nullptr},
-    {115, GetPaperDestStacking, nullptr},
-    {116, GetPaperDestStapleDir, nullptr},
-    {76, GetFirstSheetSource, SetFirstSheetSource},
-    {77, GetPaperSourceControl, SetPaperSourceControl},
-    {21, GetCopies, SetCopies},
-    {22, GetPageOrient, SetPageOrient},
-    {49, GetDuplexMode, SetDuplexMode},
-    {50, GetCollateMode, SetCollateMode},
-    {51, GetJobStatus, nullptr},
-    {55, GetCurrentPage, nullptr},
-    {72, GetPrinterHandle, nullptr},
-    {117, GetJobDuplex, nullptr},
-    {118, GetJobOrient, nullptr},
-    {69, GetLangVersion, nullptr},
-    {70, GetMeasUnits, nullptr},
+    {57, DDIGetCustomPageLimits<0>, nullptr},
+    {58, DDIGetCustomPageLimits<1>, nullptr},
+    {59, DDIGetCustomPageLimits<2>, nullptr},
+    {60, DDIGetCustomPageLimits<3>, nullptr},
+    {61, DDIGetCustomPageLimits<4>, nullptr},
+    {62, DDIGetCustomPageLimits<5>, nullptr},
+    {63, DDIGetCustomPageLimits<6>, nullptr},
+    {64, DDIGetCustomPageLimits<7>, nullptr},
+    {65, DDIGetCustomPageLimits<8>, nullptr},
+    {66, DDIGetCustomPageLimits<9>, nullptr},
+    {67, DDIGetCustomPageSize<false>, DDISetCustomPageSize<false>},
+    {68, DDIGetCustomPageSize<true>, DDISetCustomPageSize<true>},
+    {78, DDIGetCustomPaperIdx, nullptr},
+    {17, DDICurrentMediaType, DDISetMediaType},
+    {18, DDICurrentPaperSource, DDISetPaperSource},
+    {19, DDICurrentPaperDest, DDISetPaperDest},
+    {20, DDICurrentResolution, DDISetResIndex},
+    {112, DDIGetResolutionValues<false>, nullptr},
+    {113, DDIGetResolutionValues<true>, nullptr},
+    {115, DDIGetPaperDestStacking, nullptr},
+    {116, DDIGetPaperDestStapleDir, nullptr},
+    {76, DDIGetFirstSheetSource, DDISetFirstSheetSource},
+    {77, DDIGetPaperSourceControl, DDISetPaperSourceControl},
+    {21, DDIGetCopies, DDISetCopies},
+    {22, DDIGetPageOrient, DDISetPageOrient},
+    {49, DDIGetDuplexMode, DDISetDuplexMode},
+    {50, DDIGetCollateMode, DDISetCollateMode},
+    {51, DDIGetJobStatus, nullptr},
+    {55, DDIGetCurrentPage, nullptr},
+    {72, DDIGetPrinterHandle, nullptr},
+    {117, DDIGetJobDuplex, nullptr},
+    {118, DDIGetJobOrient, nullptr},
+    {69, DDIGetLangVersion, nullptr},
+    {70, DDIGetMeasUnits, nullptr},
     {80, GetVersionMajor, nullptr},
     {81, GetVersionMinor, nullptr},
     {82, GetVersionBuild, nullptr},
-    {83, GetApplyInApps, nullptr},
-    {84, GetApplyInPrinters, nullptr},
-    {43, GetPagesPerSheet, SetPagesPerSheet},
-    {44, GetPageBorder, SetPageBorder},
-    {86, GetNupMargin<0>, SetNupMargin<0>},
-    {87, GetNupMargin<1>, SetNupMargin<1>},
-    {88, GetNupMargin<2>, SetNupMargin<2>},
-    {89, GetNupMargin<3>, SetNupMargin<3>},
-    {90, GetNupMargin<4>, SetNupMargin<4>},
-    {91, GetStartCorner, SetStartCorner},
-    {92, GetSubPageAdvance, SetSubPageAdvance},
-    {212, GetCenterGutter, SetCenterGutter},
-    {45, GetBookletMode, SetBookletMode},
-    {46, GetBookletPaperID, SetBookletPaperID},
-    {206, GetCreepValue, SetCreepValue},
-    {207, GetCentering, SetCentering},
-    {208, GetDMFlag<kDMPerfectPad>, SetDMFlag<kDMPerfectPad>},
-    {199, GetBundleSize, SetBundleSize},
-    {93, GetDestPaper, SetDestPaper},
-    {94, GetOutputPaperSize, SetOutputPaperSize},
-    {95, GetDMFlag<kDMZoom>, SetDMFlag<kDMZoom>},
-    {96, GetZoomPercent, SetZoomPercent},
-    {209, GetZoomPlacement<0>, SetZoomPlacement<0>},
-    {210, GetZoomPlacement<1>, SetZoomPlacement<1>},
-    {184, GetDMFlag<kDMPoster>, SetDMFlag<kDMPoster>},
-    {203, GetPosterHorzOverlap, SetPosterHorzOverlap},
-    {204, GetPosterVertOverlap, SetPosterVertOverlap},
-    {205, GetPosterTiles, SetPosterTiles},
-    {201, GetDMFlag<kDMFullBleed>, SetDMFlag<kDMFullBleed>},
-    {202, GetDMFlag<kDMPreview>, SetDMFlag<kDMPreview>},
-    {213, GetDMFlag<kDMImageShift>, SetDMFlag<kDMImageShift>},
-    {214, GetDMFlag<kDMImageShiftAlign>, SetDMFlag<kDMImageShiftAlign>},
-    {215, GetImageShift<0>, SetImageShift<0>},
-    {216, GetImageShift<1>, SetImageShift<1>},
-    {217, GetImageShift<2>, SetImageShift<2>},
-    {218, GetImageShift<3>, SetImageShift<3>},
-    {97, GetCover<false>, SetCover<false>},
-    {98, GetCoverSource<false>, SetCoverSource<false>},
-    {99, GetCoverPrinting<false>, SetCoverPrinting<false>},
-    {100, GetCover<true>, SetCover<true>},
-    {101, GetCoverSource<true>, SetCoverSource<true>},
-    {102, GetCoverPrinting<true>, SetCoverPrinting<true>},
-    {103, GetDMFlag<kDMSheetInsertion>, SetDMFlag<kDMSheetInsertion>},
-    {211, GetInterleaveTray, SetInterleaveTray},
+    {83, DDIGetApplyVisibility<kDMApplyButtonDocument>, nullptr},
+    {84, DDIGetApplyVisibility<kDMApplyButtonPrinter>, nullptr},
+    {43, DDIGetPagesPerSheet, DDISetPagesPerSheet},
+    {44, DDIGetPageBorder, DDISetPageBorder},
+    {86, DDIGetNUP_LMargin, DDISetNUP_LMargin},
+    {87, DDIGetNUP_RMargin, DDISetNUP_RMargin},
+    {88, DDIGetNUP_TMargin, DDISetNUP_TMargin},
+    {89, DDIGetNUP_BMargin, DDISetNUP_BMargin},
+    {90, DDIGetNUP_CMargin, DDISetNUP_CMargin},
+    {91, DDIGetSubP_StartCorner, DDISetSubP_StartCorner},
+    {92, DDIGetSubP_Advance, DDISetSubP_Advance},
+    {212, DDIGetCenterGutter, DDISetCenterGutter},
+    {45, DDIGetBookletMode, DDISetBookletMode},
+    {46, DDIGetBookletPaperID, DDISetBookletPaperID},
+    {206, DDIGetCreepValue, DDISetCreepValue},
+    {207, DDIGetCentering, DDISetCentering},
+    {208, DDIGetPerfectPad, DDISetPerfectPad},
+    {199, DDIGetBundleSize, DDISetBundleSize},
+    {93, DDIGetDestPaper, DDISetDestPaper},
+    {94, DDIGetOutputPapersize, DDISetOutputPapersize},
+    {95, DDIGetZoom, DDISetZoom},
+    {96, DDIGetZoomPercent, DDISetZoomPercent},
+    {209, DDIGetZoomPlacement<0>, DDISetZoomPlacement<0>},
+    {210, DDIGetZoomPlacement<1>, DDISetZoomPlacement<1>},
+    {184, DDIGetPoster, DDISetPoster},
+    {203, DDIGetPosterHorzOverlap, DDISetPosterHorzOverlap},
+    {204, DDIGetPosterVertOverlap, DDISetPosterVertOverlap},
+    {205, DDIGetPosterTileSelections, DDISetPosterTileSelections},
+    {201, DDIGetFullBleed, DDISetFullBleed},
+    {202, DDIGetPreview, DDISetPreview},
+    {213, DDIGetImageShift, DDISetImageShift},
+    {214, DDIGetImageShiftAlign, DDISetImageShiftAlign},
+    {215, DDIGetImageShiftDimensions<0>, DDISetImageShiftDimensions<0>},
+    {216, DDIGetImageShiftDimensions<1>, DDISetImageShiftDimensions<1>},
+    {217, DDIGetImageShiftDimensions<2>, DDISetImageShiftDimensions<2>},
+    {218, DDIGetImageShiftDimensions<3>, DDISetImageShiftDimensions<3>},
+    {97, DDIGetFrontCover, DDISetFrontCover},
+    {98, DDIGetFrontCoverSource, DDISetFrontCoverSource},
+    {99, DDIGetFrontCoverPrinting, DDISetFrontCoverPrinting},
+    {100, DDIGetBackCover, DDISetBackCover},
+    {101, DDIGetBackCoverSource, DDISetBackCoverSource},
+    {102, DDIGetBackCoverPrinting, DDISetBackCoverPrinting},
+    {103, DDIGetSheetInsertion, DDISetSheetInsertion},
+    {211, DDIGetInterleaveTray, DDISetInterleaveTray},
 };
 const size_t kPaperKeyCount = sizeof kPaperKeys / sizeof kPaperKeys[0];
 

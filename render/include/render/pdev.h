@@ -125,7 +125,7 @@ struct tagPDEV {
   BYTE abReserved54[4];
   LAYOUT Layout;
   BYTE abReserved56[1100];
-  BYTE abRasterCache[64];
+  alignas(void*) BYTE abRasterCache[64];  // the image code keeps pointers in it
   void* pDithers;      // the job's halftone screens, DrvStartDoc to DrvEndDoc
   void* pStretchInfo;  // owned
   void* pDibFuncs;     // the job's stretcher table

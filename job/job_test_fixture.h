@@ -29,28 +29,16 @@
 #include "settings/cfg_access.h"
 #include "settings/devmode.h"
 #include "settings/drvlib.h"
+#include "store_files.h"
 #include "temp_root.h"
 #include "test_plugin.h"
 
 namespace jobtest {
 
+using orq_test::ReadSource;
+using orq_test::WriteStoreFile;
+
 using Bytes = std::vector<BYTE>;
-
-inline std::string ReadSource(const std::string& relative) {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  std::ifstream in(std::string(src ? src : ".") + "/" + relative, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteStoreFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-  CloseHandle(f);
-}
 
 inline Bytes ReadNative(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

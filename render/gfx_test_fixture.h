@@ -29,37 +29,14 @@
 #include "settings/drvlib.h"
 #include "settings/pdd_compile.h"
 #include "spool_double.h"
+#include "store_files.h"
 #include "temp_root.h"
 
 namespace gfxtest {
 
-inline std::string ReadSourceFile(const std::string& relative) {
-  const char* dir = std::getenv("ORQ_SOURCE_DIR");
-  std::ifstream in(std::string(dir ? dir : ".") + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteStoreFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-  CloseHandle(f);
-}
-
-inline std::vector<BYTE> ReadStoreFile(const std::u16string& path) {
-  std::vector<BYTE> out;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
-  if (f == INVALID_HANDLE_VALUE) return out;
-  out.resize(GetFileSize(f, nullptr));
-  DWORD got = 0;
-  if (!out.empty()) ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-  out.resize(got);
-  CloseHandle(f);
-  return out;
-}
+using orq_test::ReadSource;
+using orq_test::WriteStoreFile;
+using orq_test::ReadStoreFile;
 
 // A sample model of models/, by its file below that folder.
 struct Model {
@@ -93,7 +70,7 @@ class GfxTest : public orq_test::TempRootTest {
       std::u16string path = u"C:\\drivers\\" + OrqUtf8ToUtf16(f);
       for (char16_t& c : path)
         if (c == u'/') c = u'\\';
-      WriteStoreFile(path, ReadSourceFile(std::string("models/") + f));
+      WriteStoreFile(path, ReadSource(std::string("models/") + f));
     }
     ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof(DRVENABLEDATA), &ded_));
   }

@@ -21,10 +21,14 @@
 #include "settings/cfg_access.h"
 #include "settings/drvlib.h"
 #include "settings/pdd_compile.h"
+#include "store_files.h"
 #include "temp_root.h"
 #include "test_plugin.h"
 
 namespace cfgtest {
+
+using orq_test::WriteStoreFile;
+using orq_test::ReadStoreFile;
 
 // A description with every option group, small enough to reason about.
 inline const char* const kRichPdd = R"(*PDD-ORB: sample
@@ -87,26 +91,6 @@ inline std::string Utf8(const std::u16string& s) {
 }
 
 // Writes `bytes` to a Windows path of the store; the file's folder must exist.
-inline void WriteStoreFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE) << Utf8(path);
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-  CloseHandle(f);
-}
-
-inline std::vector<BYTE> ReadStoreFile(const std::u16string& path) {
-  std::vector<BYTE> out;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
-  if (f == INVALID_HANDLE_VALUE) return out;
-  out.resize(GetFileSize(f, nullptr));
-  DWORD got = 0;
-  if (!out.empty()) ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-  out.resize(got);
-  CloseHandle(f);
-  return out;
-}
-
 inline void WriteStoreBytes(const std::u16string& path, const std::vector<BYTE>& bytes) {
   WriteStoreFile(path, std::string(bytes.begin(), bytes.end()));
 }

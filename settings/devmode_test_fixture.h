@@ -3,6 +3,8 @@
 // file, and devmodes owned by the test.
 #pragma once
 
+#include "store_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,19 +21,13 @@
 
 namespace dmtest {
 
+using orq_test::ReadSource;
+
 // A devmode handed out by the devmode module, freed at scope end.
 struct DevmodeDeleter {
   void operator()(tagDRVDEVMODE* dm) const { ENV_FreeDevmode(dm); }
 };
 using OwnedDevmode = std::unique_ptr<tagDRVDEVMODE, DevmodeDeleter>;
-
-inline std::string ReadSource(const std::string& relative) {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  std::ifstream in(std::string(src ? src : ".") + "/" + relative, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class DevmodeTest : public cfgtest::CfgTest {
  protected:

@@ -3,6 +3,8 @@
 // devmodes as the devmode module builds them.
 #pragma once
 
+#include "store_files.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,13 +16,7 @@
 
 namespace apitest {
 
-inline std::string ReadSource(const std::string& relative) {
-  const char* dir = std::getenv("ORQ_SOURCE_DIR");
-  std::ifstream in(std::string(dir ? dir : ".") + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using orq_test::ReadSource;
 
 class SampleModelTest : public ApiTest {
  protected:

@@ -21,11 +21,15 @@
 #include "settings/cfg_access.h"
 #include "settings/devmode.h"
 #include "settings/oem_host.h"
+#include "store_files.h"
 #include "temp_root.h"
 #include "test_plugin.h"
 #include "ui/orqui.h"
 
 namespace uitest {
+
+using orq_test::ReadSource;
+using orq_test::WriteStoreFile;
 
 // A monochrome printer without duplex or collation whose two papers carry
 // the names of built-in spooler forms.
@@ -55,22 +59,6 @@ struct DevmodeDeleter {
   void operator()(tagDRVDEVMODE* dm) const { ENV_FreeDevmode(dm); }
 };
 using OwnedDevmode = std::unique_ptr<tagDRVDEVMODE, DevmodeDeleter>;
-
-inline std::string ReadSource(const std::string& relative) {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  std::ifstream in(std::string(src ? src : ".") + "/" + relative, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteStoreFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-  CloseHandle(f);
-}
 
 inline std::string Utf8(const std::u16string& s) {
   return OrqUtf16ToUtf8(s);

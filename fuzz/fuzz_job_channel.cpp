@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "job/spool_exports.h"
+#include "fuzz_printer_setup.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
@@ -61,49 +62,12 @@ const char kPdd[] = R"(*PDD-ORB: fuzz
 *Orientation Portrait: "@PJL SET ORIENTATION=PORTRAIT\n"
 )";
 
-std::string g_root;
 HANDLE g_printer = 0;
 tagDRVDEVMODE* g_defaults = nullptr;
 std::unique_ptr<PDEV> g_pdev;
 
-void RemoveRoot() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
-
-void Write(const std::u16string& path, const void* data, size_t size) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  if (f == INVALID_HANDLE_VALUE) abort();
-  DWORD written = 0;
-  if (!WriteFile(f, data, static_cast<DWORD>(size), &written, nullptr) || written != size) abort();
-  CloseHandle(f);
-}
-
 bool SetUpOnce() {
-  char pattern[] = "/tmp/orq-fuzz-job-XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  g_root = pattern;
-  atexit(RemoveRoot);
-  OrqSetStoreRoot(g_root.c_str());
-  CreateDirectoryW(u"C:\\drivers", nullptr);
-  Write(u"C:\\drivers\\fuzz.pdd", kPdd, sizeof kPdd - 1);
-  char exe[PATH_MAX] = {};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) abort();
-  std::filesystem::path plugin = std::filesystem::path(exe).parent_path().parent_path() / "lib/liborqminimal.so";
-  std::error_code ec;
-  std::filesystem::copy_file(plugin, OrqMapPath(u"C:\\drivers\\fuzz.DLL"), ec);
-  if (ec) abort();
-  DRIVER_INFO_2W d{};
-  d.cVersion = 3;
-  d.pName = const_cast<LPWSTR>(u"Fuzz Driver");
-  d.pDataFile = const_cast<LPWSTR>(u"C:\\drivers\\fuzz.pdd");
-  if (!AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&d))) abort();
-  PRINTER_INFO_2W p{};
-  p.pPrinterName = const_cast<LPWSTR>(u"Fuzz");
-  p.pDriverName = const_cast<LPWSTR>(u"Fuzz Driver");
-  p.pPortName = const_cast<LPWSTR>(u"/dev/null");
-  g_printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-  if (!g_printer) abort();
+  g_printer = fuzz_setup::InstallPrinter("job", kPdd, sizeof kPdd - 1);
   g_defaults = ENV_MakePrinterDefaults(g_printer);
   if (!g_defaults) abort();
   // The device record the graphics library would send: its layout set up

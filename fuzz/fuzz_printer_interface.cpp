@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_printer_setup.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
@@ -42,48 +43,11 @@ const char kPdd[] = R"(*PDD-ORB: fuzz
 *DefaultInputSlot: Auto
 )";
 
-std::string g_root;
 HANDLE g_printer = 0;
 std::u16string g_name = u"Fuzz";
 
-void RemoveRoot() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
-
-void Write(const std::u16string& path, const void* data, size_t size) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  if (f == INVALID_HANDLE_VALUE) abort();
-  DWORD written = 0;
-  if (!WriteFile(f, data, static_cast<DWORD>(size), &written, nullptr) || written != size) abort();
-  CloseHandle(f);
-}
-
 bool SetUpOnce() {
-  char pattern[] = "/tmp/orq-fuzz-ui-XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  g_root = pattern;
-  atexit(RemoveRoot);
-  OrqSetStoreRoot(g_root.c_str());
-  CreateDirectoryW(u"C:\\drivers", nullptr);
-  Write(u"C:\\drivers\\fuzz.pdd", kPdd, sizeof kPdd - 1);
-  char exe[PATH_MAX] = {};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) abort();
-  std::filesystem::path plugin = std::filesystem::path(exe).parent_path().parent_path() / "lib/liborqminimal.so";
-  std::error_code ec;
-  std::filesystem::copy_file(plugin, OrqMapPath(u"C:\\drivers\\fuzz.DLL"), ec);
-  if (ec) abort();
-  DRIVER_INFO_2W d{};
-  d.cVersion = 3;
-  d.pName = const_cast<LPWSTR>(u"Fuzz Driver");
-  d.pDataFile = const_cast<LPWSTR>(u"C:\\drivers\\fuzz.pdd");
-  if (!AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&d))) abort();
-  PRINTER_INFO_2W p{};
-  p.pPrinterName = g_name.data();
-  p.pDriverName = const_cast<LPWSTR>(u"Fuzz Driver");
-  p.pPortName = const_cast<LPWSTR>(u"/dev/null");
-  g_printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-  if (!g_printer) abort();
+  g_printer = fuzz_setup::InstallPrinter("ui", kPdd, sizeof kPdd - 1);
   if (!DrvPrinterEvent(g_name.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) abort();
   return true;
 }

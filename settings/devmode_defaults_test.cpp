@@ -217,11 +217,11 @@ TEST_F(DevmodeTest, FailedBuildsLeaveNothing) {
   TestPlugin plugin(plugin_path_);
   ENV_FreeDevmode(ENV_MakePrinterDefaults(p));  // the process configuration and model name exist now
   const uint32_t blocks = OrqGlobalLiveCount();
-  for (const char* spec : {"InitCustData=0", "CustDataSize=0xFFFFFFF0", "CustDataSize=65000;CustDataSizeEx=1000"}) {
+  for (const char* settings : {"InitCustData=0", "CustDataSize=0xFFFFFFF0", "CustDataSize=65000;CustDataSizeEx=1000"}) {
     plugin.Reset();
-    plugin.Configure(spec);
-    EXPECT_EQ(ENV_MakePrinterDefaults(p), nullptr) << spec;
-    EXPECT_EQ(OrqGlobalLiveCount(), blocks) << spec;
+    plugin.Configure(settings);
+    EXPECT_EQ(ENV_MakePrinterDefaults(p), nullptr) << settings;
+    EXPECT_EQ(OrqGlobalLiveCount(), blocks) << settings;
   }
   // The largest plug-in data the 16-bit private size can describe.
   plugin.Reset();

@@ -54,9 +54,9 @@ struct State {
   HMODULE host = 0;  // the module handle of the last session start
 };
 
-void Apply(State& s, const char* spec) {
-  if (!spec) return;
-  std::string text(spec);
+void Apply(State& s, const char* settings) {
+  if (!settings) return;
+  std::string text(settings);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find(';', pos);
@@ -165,10 +165,10 @@ void FillCustData(tagDRVDEVMODE* dm) {
 
 // ---- Controls for tests ----
 
-PLUGIN_EXPORT void OrqTestPluginConfigure(const char* spec) {
+PLUGIN_EXPORT void OrqTestPluginConfigure(const char* settings) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
-  Apply(s, spec);
+  Apply(s, settings);
 }
 
 PLUGIN_EXPORT void OrqTestPluginReset() {

@@ -1,5 +1,6 @@
 // Row codings and ReadImage blocks of the image writer.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,7 +28,11 @@ class PackBitsOut {
       const DWORD piece = len < kPackBitsMax ? len : kPackBitsMax;
       if (!Room(piece + 1)) return;
       out_[used_++] = static_cast<BYTE>(piece - 1);
-      std::memcpy(out_ + used_, src, piece);
+      // Whole pieces by a fixed-size copy, which compiles to plain moves.
+      if (piece == kPackBitsMax)
+        std::memcpy(out_ + used_, src, kPackBitsMax);
+      else
+        std::memcpy(out_ + used_, src, piece);
       used_ += piece;
       src += piece;
       len -= piece;
@@ -81,6 +86,34 @@ inline DWORD FirstByte(uint64_t mask) {
   return static_cast<DWORD>(__builtin_ctzll(mask)) / 8;
 }
 
+// One bit per byte of an 8-byte mask holding 0x80 or 0 in each byte: bit k
+// for byte k.
+inline uint64_t ByteBits(uint64_t mask) {
+  return ((mask >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+// 0x80 in every byte of x that is not zero, nothing elsewhere (exact).
+inline uint64_t NonZeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return (((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
+// Bit k set where p[k] == p[k + 1], for k < 64 (reads p[0..64]).
+inline uint64_t EqualNext64(const BYTE* p) {
+  uint64_t bits = 0;
+#pragma GCC unroll 8
+  for (int w = 0; w < 8; ++w) bits |= ByteBits(ZeroBytes(Load8(p + 8 * w) ^ Load8(p + 8 * w + 1))) << (8 * w);
+  return bits;
+}
+
+// Bit k set where row[k] != seed[k], for k < 64.
+inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
+  uint64_t bits = 0;
+#pragma GCC unroll 8
+  for (int w = 0; w < 8; ++w) bits |= ByteBits(NonZeroBytes(Load8(row + 8 * w) ^ Load8(seed + 8 * w))) << (8 * w);
+  return bits;
+}
+
 // Number of bytes equal to row[i] from i on (within n).
 DWORD RunAt(const BYTE* row, DWORD i, DWORD n) {
   const uint64_t v = 0x0101010101010101ull * row[i];
@@ -94,8 +127,22 @@ DWORD RunAt(const BYTE* row, DWORD i, DWORD n) {
   return j - i;
 }
 
-// The first k >= i where three equal bytes start, or n.
+// The first k >= i where three equal bytes start, or n.  63 starts per
+// step: bit k of the window is byte k equal to byte k + 1.
 DWORD FindRun3(const BYTE* row, DWORD i, DWORD n) {
+  // Runs often start close by: the next 8 starts first, then windows.
+  if (i + 10 <= n) {
+    const uint64_t a = Load8(row + i), b = Load8(row + i + 1), c = Load8(row + i + 2);
+    const uint64_t z = ZeroBytes(a ^ b) & ZeroBytes(b ^ c);
+    if (z) return i + FirstByte(z);
+    i += 8;
+  }
+  while (i + 65 <= n) {
+    const uint64_t eq = EqualNext64(row + i);
+    const uint64_t three = eq & (eq >> 1);  // bit 63 never set
+    if (three) return i + static_cast<DWORD>(std::countr_zero(three));
+    i += 63;
+  }
   while (i + 10 <= n) {
     const uint64_t a = Load8(row + i), b = Load8(row + i + 1), c = Load8(row + i + 2);
     const uint64_t z = ZeroBytes(a ^ b) & ZeroBytes(b ^ c);
@@ -116,6 +163,26 @@ DWORD FirstChange(const BYTE* row, const BYTE* seed, DWORD i, DWORD n) {
   }
   while (i < n && row[i] == seed[i]) ++i;
   return i;
+}
+
+// One DeltaRow command of `count` bytes from `data` at `offset` after the
+// previous one, with its offset extension bytes; false when it would not
+// fit the limit.
+bool DeltaCommand(BYTE* out, DWORD& used, DWORD limit, DWORD offset, const BYTE* data, DWORD count) {
+  const DWORD extension = offset < 31 ? 0 : (offset - 31) / 255 + 1;
+  if (used + 1 + extension + count > limit) return false;
+  out[used++] = static_cast<BYTE>((count - 1) << 5 | (offset < 31 ? offset : 31));
+  if (offset >= 31) {
+    DWORD rest = offset - 31;
+    while (rest >= 255) {
+      out[used++] = 255;
+      rest -= 255;
+    }
+    out[used++] = static_cast<BYTE>(rest);
+  }
+  std::memcpy(out + used, data, count);
+  used += count;
+  return true;
 }
 
 void FlushBlock(PXLWRITER* xl, IMAGEBLOCK* blk, bool final) {
@@ -196,12 +263,52 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
 
 DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
   if (classLevel < 21) return kCodingRefused;
+  // Every command takes the changed bytes from the first change after the
+  // previous command, at most 8; its offset counts from that command's end.
   DWORD used = 0;
-  DWORD last = 0;  // end of the previous run of changed bytes
-  DWORD i = FirstChange(row, seed, 0, n);
-  DWORD offset = i - last;
+  DWORD last = 0;  // end of the previous command
+  DWORD i = 0;     // where the search for the next change goes on
+  // Windows of 64 bytes as one bit per byte (set: changed).  A command
+  // that starts in the first 57 bytes has all its bytes in the window;
+  // later starts open the next window.
+  while (i + 64 <= n) {
+    // Unchanged spans go by a word at a time before a window is built.
+    const uint64_t x = Load8(row + i) ^ Load8(seed + i);
+    if (!x) {
+      i += 8;
+      continue;
+    }
+    i += FirstByte(x);
+    if (i + 64 > n) break;
+    const uint64_t changed = Changed64(row + i, seed + i);
+    uint64_t todo = changed;
+    while (todo) {
+      const DWORD j = static_cast<DWORD>(std::countr_zero(todo));
+      if (j > 56) break;
+      const DWORD run = static_cast<DWORD>(std::countr_zero(~(changed >> j)));
+      const DWORD count = run < 8 ? run : 8;
+      const DWORD at = i + j;
+      const DWORD offset = at - last;
+      if (offset < 31 && used + 9 <= limit) {
+        // Header and a whole word; the bytes past `count` are overwritten
+        // by what follows.
+        out[used] = static_cast<BYTE>((count - 1) << 5 | offset);
+        const uint64_t w = Load8(row + at);
+        std::memcpy(out + used + 1, &w, 8);
+        used += 1 + count;
+      } else if (!DeltaCommand(out, used, limit, offset, row + at, count)) {
+        return kCodingRefused;
+      }
+      last = at + count;
+      // Clear the bits below the command's end (1 to 64), without a branch.
+      todo = changed & ((~0ull << (j + count - 1)) << 1);
+    }
+    i += todo ? static_cast<DWORD>(std::countr_zero(todo)) : 64;
+  }
+  // The rest of the row, a word or a byte at a time.
+  if (i < last) i = last;
+  i = FirstChange(row, seed, i, n);
   while (i < n) {
-    // One command: the changed bytes from i, at most 8 (row[i] differs).
     DWORD count;
     if (i + 8 <= n) {
       const uint64_t z = ZeroBytes(Load8(row + i) ^ Load8(seed + i));
@@ -210,35 +317,10 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
       count = 1;
       while (i + count < n && count < 8 && row[i + count] != seed[i + count]) ++count;
     }
-    // Command, offset extension bytes, data: refuse before overrunning.
-    const DWORD extension = offset < 31 ? 0 : (offset - 31) / 255 + 1;
-    if (used + 1 + extension + count > limit) return kCodingRefused;
-    out[used++] = static_cast<BYTE>((count - 1) << 5 | (offset < 31 ? offset : 31));
-    if (offset >= 31) {
-      DWORD rest = offset - 31;
-      while (rest >= 255) {
-        out[used++] = 255;
-        rest -= 255;
-      }
-      out[used++] = static_cast<BYTE>(rest);
-    }
-    // Whole words where both sides have room for one; the bytes past
-    // `count` are overwritten by what follows.
-    if (i + 8 <= n && used + 8 <= limit) {
-      const uint64_t w = Load8(row + i);
-      std::memcpy(out + used, &w, 8);
-    } else {
-      std::memcpy(out + used, row + i, count);
-    }
-    used += count;
+    if (!DeltaCommand(out, used, limit, i - last, row + i, count)) return kCodingRefused;
     i += count;
-    if (i < n && row[i] != seed[i]) {
-      offset = 0;  // the same run goes on in the next command
-    } else {
-      last = i;
-      i = FirstChange(row, seed, i, n);
-      offset = i - last;
-    }
+    last = i;
+    i = FirstChange(row, seed, i, n);
   }
   return used;
 }

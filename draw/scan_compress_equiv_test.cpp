@@ -1,0 +1,172 @@
+// The word-at-a-time row codings against plain byte-at-a-time coders of the
+// same rules, on random and structured rows of many lengths.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "scan_compress_internal.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+// PackBits of the row and its padding, a byte at a time: runs of three or
+// more equal bytes are repeats; a run ending the row takes the padding; a
+// lone byte left of a long run opens the next literal.
+DWORD RefPackBits(Bytes& out, const BYTE* row, DWORD n, DWORD pad) {
+  out.clear();
+  if (n == 0) return 0;
+  auto literal = [&](const BYTE* src, DWORD len) {
+    for (DWORD at = 0; at < len;) {
+      const DWORD piece = len - at < 128 ? len - at : 128;
+      out.push_back(static_cast<BYTE>(piece - 1));
+      out.insert(out.end(), src + at, src + at + piece);
+      at += piece;
+    }
+  };
+  auto repeat = [&](BYTE value, DWORD count) {
+    while (count >= 2) {
+      const DWORD piece = count < 128 ? count : 128;
+      out.push_back(static_cast<BYTE>(257 - piece));
+      out.push_back(value);
+      count -= piece;
+    }
+    return count;
+  };
+  DWORD lit = 0, i = 0;
+  while (i + 2 < n) {
+    if (row[i] != row[i + 1] || row[i + 1] != row[i + 2]) {
+      ++i;
+      continue;
+    }
+    DWORD run = 1;
+    while (i + run < n && row[i + run] == row[i]) ++run;
+    literal(row + lit, i - lit);
+    const bool last = i + run == n;
+    const DWORD left = repeat(row[i], last ? run + pad : run);
+    i += run;
+    lit = i - left;
+    if (last) {
+      if (left) literal(row + n - 1, 1);
+      return out.size() >= n ? kCodingRefused : static_cast<DWORD>(out.size());
+    }
+  }
+  if (pad < 3) {
+    literal(row + lit, n - lit + pad);
+  } else {
+    literal(row + lit, n - lit);
+    repeat(0, pad);
+  }
+  return out.size() >= n ? kCodingRefused : static_cast<DWORD>(out.size());
+}
+
+// DeltaRow commands a byte at a time: up to 8 changed bytes per command,
+// the offset counted from the end of the previous command.
+DWORD RefDeltaRow(Bytes& out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit) {
+  out.clear();
+  DWORD last = 0;
+  for (DWORD i = 0; i < n;) {
+    if (row[i] == seed[i]) {
+      ++i;
+      continue;
+    }
+    DWORD count = 1;
+    while (count < 8 && i + count < n && row[i + count] != seed[i + count]) ++count;
+    const DWORD offset = i - last;
+    out.push_back(static_cast<BYTE>((count - 1) << 5 | (offset < 31 ? offset : 31)));
+    if (offset >= 31) {
+      DWORD rest = offset - 31;
+      for (; rest >= 255; rest -= 255) out.push_back(255);
+      out.push_back(static_cast<BYTE>(rest));
+    }
+    out.insert(out.end(), row + i, row + i + count);
+    i += count;
+    last = i;
+  }
+  return out.size() > limit ? kCodingRefused : static_cast<DWORD>(out.size());
+}
+
+// Rows of one kind: random bytes, few values (short runs), long runs with
+// noise, sparse changes against the seed, and rows near the limits.
+Bytes MakeRow(std::mt19937& rng, int kind, DWORD n) {
+  Bytes row(n + 4);
+  for (DWORD i = 0; i < n + 4; ++i) {
+    switch (kind) {
+      case 0: row[i] = static_cast<BYTE>(rng()); break;
+      case 1: row[i] = static_cast<BYTE>(rng() % 3); break;
+      case 2: row[i] = rng() % 40 ? (i / 37 % 2 ? 0xFF : 0) : static_cast<BYTE>(rng()); break;
+      default: row[i] = rng() % 200 ? 0xFF : static_cast<BYTE>(rng() % 4); break;
+    }
+  }
+  return row;
+}
+
+// A copy of `seed` with changes: scattered bytes, changed spans of many
+// lengths, and long unchanged stretches.
+Bytes Vary(std::mt19937& rng, const Bytes& seed, int kind) {
+  Bytes row = seed;
+  const DWORD n = static_cast<DWORD>(seed.size());
+  const unsigned every = kind == 0 ? 2 : kind == 1 ? 9 : kind == 2 ? 70 : 700;
+  for (DWORD i = 0; i < n; ++i) {
+    if (rng() % every) continue;
+    const DWORD span = 1 + rng() % 20;
+    for (DWORD k = 0; k < span && i + k < n; ++k) row[i + k] ^= static_cast<BYTE>(1 + rng() % 255);
+    i += span;
+  }
+  return row;
+}
+
+TEST(ScanCompressEquivalence, PackBitsMatchesByteCoder) {
+  std::mt19937 rng(2024);
+  std::vector<DWORD> lengths;
+  for (DWORD n = 1; n <= 300; ++n) lengths.push_back(n);
+  for (DWORD n : {511u, 512u, 513u, 1000u, 4097u, 14880u}) lengths.push_back(n);
+  Bytes ref;
+  for (DWORD n : lengths) {
+    for (int kind = 0; kind < 4; ++kind) {
+      for (int rep = 0; rep < (n > 300 ? 4 : 2); ++rep) {
+        const Bytes row = MakeRow(rng, kind, n);
+        const DWORD pad = (4 - n % 4) % 4;
+        Bytes out(PDL_MaxDeltaRowSize(n) + 8);
+        const DWORD got = TIFFComp(out.data(), row.data(), n, pad);
+        const DWORD want = RefPackBits(ref, row.data(), n, pad);
+        ASSERT_EQ(got, want) << "n " << n << " kind " << kind;
+        if (got != kCodingRefused && got != 0) {
+          ASSERT_EQ(0, std::memcmp(out.data(), ref.data(), got)) << "n " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanCompressEquivalence, DeltaRowMatchesByteCoder) {
+  std::mt19937 rng(99);
+  std::vector<DWORD> lengths;
+  for (DWORD n = 1; n <= 300; ++n) lengths.push_back(n);
+  for (DWORD n : {511u, 512u, 513u, 1000u, 4097u, 14880u}) lengths.push_back(n);
+  Bytes ref;
+  for (DWORD n : lengths) {
+    for (int kind = 0; kind < 4; ++kind) {
+      Bytes seed(n);
+      for (BYTE& b : seed) b = rng() % 3 ? 0xFF : static_cast<BYTE>(rng());
+      const Bytes row = Vary(rng, seed, kind);
+      // The full limit, and tight ones that refuse at different commands.
+      const DWORD full = PDL_MaxDeltaRowSize(n);
+      const DWORD want = RefDeltaRow(ref, seed.data(), row.data(), n, full);
+      for (DWORD limit : {full, want, want ? want - 1 : 0u, want / 2, 9u}) {
+        Bytes out(full);
+        const DWORD got = DeltaRowComp(out.data(), seed.data(), row.data(), n, limit, 30);
+        const DWORD expect = RefDeltaRow(ref, seed.data(), row.data(), n, limit);
+        ASSERT_EQ(got, expect) << "n " << n << " kind " << kind << " limit " << limit;
+        if (got != kCodingRefused && got != 0) {
+          ASSERT_EQ(0, std::memcmp(out.data(), ref.data(), got)) << "n " << n;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

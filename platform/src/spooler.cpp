@@ -356,6 +356,17 @@ PrinterHandle* PrinterOnly(HANDLE printer) {
   return p;
 }
 
+// A printer handle with a document started on it, else nullptr with the
+// error set.
+PrinterHandle* PrinterInDocument(HANDLE printer) {
+  PrinterHandle* p = PrinterOnly(printer);
+  if (p && !p->in_doc) {
+    SetLastError(kErrorSplNoStartDoc);
+    return nullptr;
+  }
+  return p;
+}
+
 bool CanAdminister(const PrinterHandle& p) {
   return (p.access & PRINTER_ACCESS_ADMINISTER) != 0;
 }
@@ -1092,12 +1103,8 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
 
 BOOL StartPagePrinter(HANDLE printer) {
   std::lock_guard<std::mutex> guard(SpoolMutex());
-  PrinterHandle* p = PrinterOnly(printer);
+  PrinterHandle* p = PrinterInDocument(printer);
   if (!p) return FALSE;
-  if (!p->in_doc) {
-    SetLastError(kErrorSplNoStartDoc);
-    return FALSE;
-  }
   p->in_page = true;
   return TRUE;
 }
@@ -1105,12 +1112,8 @@ BOOL StartPagePrinter(HANDLE printer) {
 BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD written) {
   if (written) *written = 0;
   std::lock_guard<std::mutex> guard(SpoolMutex());
-  PrinterHandle* p = PrinterOnly(printer);
+  PrinterHandle* p = PrinterInDocument(printer);
   if (!p) return FALSE;
-  if (!p->in_doc) {
-    SetLastError(kErrorSplNoStartDoc);
-    return FALSE;
-  }
   if (!data && size > 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -1145,24 +1148,16 @@ BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD written) {
 
 BOOL EndPagePrinter(HANDLE printer) {
   std::lock_guard<std::mutex> guard(SpoolMutex());
-  PrinterHandle* p = PrinterOnly(printer);
+  PrinterHandle* p = PrinterInDocument(printer);
   if (!p) return FALSE;
-  if (!p->in_doc) {
-    SetLastError(kErrorSplNoStartDoc);
-    return FALSE;
-  }
   p->in_page = false;
   return TRUE;
 }
 
 BOOL EndDocPrinter(HANDLE printer) {
   std::lock_guard<std::mutex> guard(SpoolMutex());
-  PrinterHandle* p = PrinterOnly(printer);
+  PrinterHandle* p = PrinterInDocument(printer);
   if (!p) return FALSE;
-  if (!p->in_doc) {
-    SetLastError(kErrorSplNoStartDoc);
-    return FALSE;
-  }
   bool closed = !p->owns_fd || close(p->fd) == 0;
   p->owns_fd = false;
   EndJob(*p);
@@ -1177,12 +1172,8 @@ BOOL EndDocPrinter(HANDLE printer) {
 // other jobs after this one's start.
 BOOL AbortPrinter(HANDLE printer) {
   std::lock_guard<std::mutex> guard(SpoolMutex());
-  PrinterHandle* p = PrinterOnly(printer);
+  PrinterHandle* p = PrinterInDocument(printer);
   if (!p) return FALSE;
-  if (!p->in_doc) {
-    SetLastError(kErrorSplNoStartDoc);
-    return FALSE;
-  }
   EndJob(*p);
   return TRUE;
 }

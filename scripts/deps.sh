@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev                   # the platform's font services
   fonts-dejavu-core                 # test fonts
   libpng-dev                        # PNG page images in the host
+  xz-utils                          # unpacks the independent interpreter the render tests use
 )
 
 missing=()

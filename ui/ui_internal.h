@@ -6,6 +6,7 @@
 #include "platform/spooler.h"
 #include "platform/win_types.h"
 #include "settings/devmode.h"
+#include "settings/propsheet_types.h"
 #include "ui/orqui.h"
 
 // The printer-data value that marks a printer whose forms were added: the
@@ -63,3 +64,20 @@ void MarkFormsPresent(tagDRVDEVMODE* dm, HANDLE printer);
 // The code of the last failing test (kDQP*), 0 when the devmode can print.
 // `printer` answers whether the printer prints in colour.
 DWORD CheckDevModeFields(HANDLE printer, const DEVMODEW* dm);
+
+// ---- Property sheets ----
+
+// 4 (printing preferences) or 0 (document properties): what a document
+// sheet was opened as; the plug-in session's reason and what is stored.
+DWORD GetEntryType(const DOCUMENTPROPERTYHEADER* header);
+// The plug-in's pages added to the sheet through `callback` (document
+// sheets with session reason `entry_type`; printer sheets inserted as last
+// children); 1.
+BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback,
+                      DWORD entry_type);
+BOOL AddDevicePropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback);
+// A document-properties call without a sheet: the merged devmode copied
+// out (1), or the size query (the size, also set in cbOut); -1 on failure.
+LONG SimpleDocumentProperties(DOCUMENTPROPERTYHEADER* header);
+// The printer's port name as the printer-data value OldPort; 1 or 0.
+BOOL RegSavePortName(HANDLE printer);

@@ -11,6 +11,10 @@
 //   StartDoc EndDoc GetPropertyPages DocPropSheets DevPropSheets
 //   GetWmarkParams   their answers (1)
 //   PageCount        pages OEM_GetPropertyPages hands out (1)
+//   SheetSet         key,value,key,value...: what the pages change through
+//                    the host's DDISetDWord when their sheet is applied
+//   SheetResult      the result the pages then report (DDISetDialogResult;
+//                    none when unset)
 //   DevCaps          answer a capability query with this value (unanswered)
 //   DocumentEvent Bidi PJLCustJobHeader PDLCustJobHeader PDLCustPageHeader
 //   PJLCustJobFooter their answers (0)
@@ -36,6 +40,7 @@
 
 #include "platform/kernel.h"
 #include "platform/module.h"
+#include "platform/propsheet.h"
 #include "platform/text.h"
 #include "settings/devmode.h"
 #include "settings/oem_plugin.h"
@@ -292,12 +297,65 @@ PLUGIN_EXPORT BOOL OEM_DevInstall(tagDRVDEVMODE* dm, DWORD, LPCWSTR name, DWORD,
   return static_cast<BOOL>(Value("DevInstall", 1));
 }
 
+// The pages' dialog procedure: when the sheet is applied, the first page
+// makes the changes SheetSet lists on the sheet's devmode and reports
+// SheetResult, through the settings API of the host that began the session.
+namespace {
+
+bool g_sheet_applied = false;
+HGLOBAL g_sheet_devmode = 0;
+
+LONG_PTR PageProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    g_sheet_devmode = static_cast<HGLOBAL>(lParam);
+    Log("PageInit");
+    return 1;
+  }
+  if (message != WM_NOTIFY || lParam != PSN_APPLY || g_sheet_applied) return 0;
+  g_sheet_applied = true;
+  HMODULE host = 0;
+  std::vector<long long> changes;
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    host = s.host;
+    auto it = s.values.find("SheetSet");
+    if (it != s.values.end()) changes = it->second;
+  }
+  auto* dm = static_cast<tagDRVDEVMODE*>(GlobalLock(g_sheet_devmode));
+  if (!dm) return 0;
+  GlobalUnlock(g_sheet_devmode);  // blocks stay in place while they live
+  using SetDWord = DWORD (*)(tagDRVDEVMODE*, DWORD, DWORD);
+  using SetResult = BOOL (*)(tagDRVDEVMODE*, DWORD);
+  auto set = reinterpret_cast<SetDWord>(GetProcAddress(host, "DDISetDWord"));
+  auto result = reinterpret_cast<SetResult>(GetProcAddress(host, "DDISetDialogResult"));
+  for (size_t i = 0; set && i + 1 < changes.size(); i += 2) {
+    set(dm, static_cast<DWORD>(changes[i]), static_cast<DWORD>(changes[i + 1]));
+    Log("PageSet key=%lld value=%lld", changes[i], changes[i + 1]);
+  }
+  if (result && Has("SheetResult")) {
+    long long r = Value("SheetResult", 0);
+    Log("PageResult result=%lld answer=%d", r, result(dm, static_cast<DWORD>(r)));
+  }
+  return 1;
+}
+
+}  // namespace
+
 PLUGIN_EXPORT BOOL OEM_GetPropertyPages(tagDRVDEVMODE* dm, HGLOBAL* pages, DWORD* count) {
   long long n = Value("PageCount", 1);
   Log("GetPropertyPages session=%u pages=%lld", Session(dm), n);
   if (n > 0 && pages && count) {
-    *pages = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(n) * 48);
+    *pages = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(n) * sizeof(PROPSHEETPAGEW));
     *count = *pages ? static_cast<DWORD>(n) : 0;
+    auto* list = static_cast<PROPSHEETPAGEW*>(*pages ? GlobalLock(*pages) : nullptr);
+    for (long long i = 0; list && i < n; ++i) {
+      list[i].dwSize = sizeof(PROPSHEETPAGEW);
+      list[i].pfnDlgProc = OrqRegisterPageProc(&PageProc);
+      list[i].lParam = GlobalHandle(dm);
+    }
+    if (list) GlobalUnlock(*pages);
+    g_sheet_applied = false;
   }
   return static_cast<BOOL>(Value("GetPropertyPages", 1));
 }

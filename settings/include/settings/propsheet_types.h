@@ -7,26 +7,15 @@
 #include "platform/spooler.h"
 #include "platform/win_types.h"
 
-using LPARAM = LONG_PTR;
-using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+// The sheet records shared with the common property-sheet UI.
+#include "platform/propsheet.h"
 
-// PROPSHEETUI_INFO.Reason values.
-constexpr WORD PROPSHEETUI_REASON_INIT = 0;
-constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
-constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
-constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
-
-struct PROPSHEETUI_INFO {
-  WORD cbSize;
-  WORD Version;
-  WORD Flags;
-  WORD Reason;
-  HANDLE hComPropSheet;
-  PFNCOMPROPSHEET pfnComPropSheet;
-  LPARAM lParamInit;  // the DOCUMENTPROPERTYHEADER or DEVICEPROPERTYHEADER
-  ULONG_PTR UserData;
-  ULONG_PTR Result;
-};
+// DOCUMENTPROPERTYHEADER.fMode bits.
+constexpr DWORD DM_UPDATE = 1;
+constexpr DWORD DM_COPY = 2;
+constexpr DWORD DM_PROMPT = 4;
+constexpr DWORD DM_MODIFY = 8;
+constexpr DWORD DM_PRINTING_PREFERENCES = 0x40;  // opened as printing preferences
 
 struct DOCUMENTPROPERTYHEADER {
   WORD cbSize;

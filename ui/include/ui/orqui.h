@@ -7,10 +7,9 @@
 // DEVMODEW; the library recognises its own devmodes by their header.
 #pragma once
 
+#include "platform/propsheet.h"
 #include "platform/spooler.h"
 #include "platform/win_types.h"
-
-using LPARAM = LONG_PTR;  // as in the property sheet records of the settings library
 
 // ---- Device capabilities (DrvDeviceCapabilities), Windows DC_ indexes ----
 
@@ -175,6 +174,14 @@ ORQ_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE info);
 
 ORQ_EXPORT BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info);
 
+// The document sheet: with `info`, the common property-sheet UI's call of
+// reason info->Reason (info->lParamInit is the DOCUMENTPROPERTYHEADER);
+// without, `lParam` is the DOCUMENTPROPERTYHEADER of a call without a sheet
+// (fMode 0: the size query).  1 or a size, -1 on failure.
+ORQ_EXPORT LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+// The printer sheet (info->lParamInit is the DEVICEPROPERTYHEADER); 1 or -1.
+ORQ_EXPORT LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+
 }  // extern "C"
 
 using PFN_DllInitialize = decltype(&DllInitialize);
@@ -184,3 +191,5 @@ using PFN_DrvDocumentEvent = decltype(&DrvDocumentEvent);
 using PFN_DrvPrinterEvent = decltype(&DrvPrinterEvent);
 using PFN_DrvUpgradePrinter = decltype(&DrvUpgradePrinter);
 using PFN_DevQueryPrintEx = decltype(&DevQueryPrintEx);
+using PFN_DrvDocumentPropertySheets = decltype(&DrvDocumentPropertySheets);
+using PFN_DrvDevicePropertySheets = decltype(&DrvDevicePropertySheets);

@@ -8,7 +8,9 @@
 #include "cli.h"
 #include "commands.h"
 #include "job_options.h"
+#include "platform/kernel.h"
 #include "printer_session.h"
+#include "spooler_util.h"
 
 namespace orqprint {
 
@@ -44,6 +46,20 @@ int Run(const std::vector<std::string>& args) {
   const std::string& name = parsed.positional[0];
   PrinterSession session;
   if (!session.Open(name, PRINTER_ALL_ACCESS, &error)) return Fail("%s", error.c_str());
+  {
+    // Every value is checked before anything is locked.
+    PrinterOptions check(&session.settings, session.color_device);
+    for (size_t i = 1; i < parsed.positional.size(); ++i) {
+      std::string why;
+      if (!check.Assign(parsed.positional[i], &why)) return Fail("%s: %s; nothing stored", name.c_str(), why.c_str());
+    }
+  }
+  // The values go over the defaults as they are stored now, read and
+  // written under the printer's settings lock: a change another process
+  // stored meanwhile (of another option) stays.
+  SettingsLock lock(session.printer.name());
+  if (!lock) return Fail("%s: cannot lock the printer's settings: %s", name.c_str(), SpoolerError(GetLastError()).c_str());
+  if (!session.settings.LoadDefaults(session.ui, session.printer, &error)) return Fail("%s", error.c_str());
   PrinterOptions options(&session.settings, session.color_device);
   for (size_t i = 1; i < parsed.positional.size(); ++i) {
     std::string why;

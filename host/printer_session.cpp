@@ -2,6 +2,7 @@
 #include "printer_session.h"
 
 #include "platform/kernel.h"
+#include "platform/spooler.h"
 
 namespace orqprint {
 
@@ -16,6 +17,12 @@ bool PrinterSession::Open(const std::string& name, DWORD access, std::string* er
   std::u16string device = printer.name();
   color_device = ui.DrvDeviceCapabilities(printer.handle(), device.data(), DC_COLORDEVICE, nullptr, nullptr) == 1;
   return true;
+}
+
+SettingsLock::SettingsLock(const std::u16string& printer_name) : lock_(OrqLockPrinterSettings(printer_name.c_str())) {}
+
+SettingsLock::~SettingsLock() {
+  OrqUnlockPrinterSettings(lock_);
 }
 
 }  // namespace orqprint

@@ -21,4 +21,19 @@ struct PrinterSession {
   bool Open(const std::string& name, DWORD access, std::string* error);
 };
 
+// Holds the lock on one printer's settings for its lifetime, so that a
+// read-modify-write of the defaults sees no other process's change in
+// between.
+class SettingsLock {
+ public:
+  explicit SettingsLock(const std::u16string& printer_name);
+  ~SettingsLock();
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+  explicit operator bool() const { return lock_ >= 0; }
+
+ private:
+  int lock_ = -1;
+};
+
 }  // namespace orqprint

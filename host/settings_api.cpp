@@ -96,8 +96,11 @@ std::string JobSettings::OptionText(DWORD list_key, int index) {
 bool JobSettings::StoreAsDefaults(std::string* error) {
   // Result 2 without a saved devmode stores the devmode as the printer's
   // defaults through its printer handle.
+  SetLastError(ERROR_SUCCESS);
   if (!api_->SetDialogResult(devmode(), 2)) {
+    const DWORD code = GetLastError();
     *error = "the spooler did not take the new defaults";
+    if (code == ERROR_DISK_FULL || code == ERROR_ACCESS_DENIED) *error += ": " + SpoolerError(code);
     return false;
   }
   return true;

@@ -76,7 +76,7 @@ std::string SpoolerError(DWORD code) {
     case ERROR_ACCESS_DENIED:
       return "access denied";
     case ERROR_DISK_FULL:
-      return "the disk is full";
+      return "No space left on device";
     case ERROR_INVALID_PARAMETER:
       return "invalid parameter";
     default:

@@ -138,10 +138,13 @@ BOOL StoreDefaultDevmode(tagDRVDEVMODE* dm, HANDLE printer) {
 
 BOOL ENV_SetRegDefaults(HANDLE printer, tagDRVDEVMODE* dm) {
   BOOL stored = StoreDefaultDevmode(dm, printer);
+  const DWORD store_error = stored ? ERROR_SUCCESS : GetLastError();
   OEMWriteCustData(dm);
   BOOL named = Reg_CreateUMPDKey(printer, dm, TRUE);
   // The defaults are stored only when the spooler took them; the library
-  // name written afterwards does not make up for a failed store.
+  // name written afterwards does not make up for a failed store, and the
+  // caller learns why the store failed.
+  if (!stored) SetLastError(store_error);
   return stored && named;
 }
 

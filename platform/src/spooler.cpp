@@ -1196,3 +1196,32 @@ void OrqSetPortOverride(const char* utf8_path) {
 }
 
 }  // extern "C"
+
+extern "C" {
+
+int OrqLockPrinterSettings(LPCWSTR printer_name) {
+  std::u16string name;
+  if (!printer_name || !CopyCallerString(printer_name, kMaxNameUnits, &name) || name.empty()) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return -1;
+  }
+  int fd = open(SpoolPath("locks/" + FileKey(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+void OrqUnlockPrinterSettings(int lock) {
+  if (lock >= 0) close(lock);  // releases the flock
+}
+
+}  // extern "C"

@@ -257,6 +257,14 @@ ORQ_EXPORT void OrqFailWritePrinter(uint32_t skip, uint32_t count, uint32_t part
 // native path, "-" for standard output, nullptr to use each printer's port.
 ORQ_EXPORT void OrqSetPortOverride(const char* utf8_path);
 
+// Serialises changes of one printer's settings (read the defaults, change
+// them, store them) between processes and threads: an exclusive lock on
+// the printer's lock file in the spool folder, waited for.  The lock, or -1
+// with the error (ERROR_INVALID_PRINTER_NAME, ERROR_DISK_FULL,
+// ERROR_ACCESS_DENIED).  Names equal ignoring case share one lock.
+ORQ_EXPORT int OrqLockPrinterSettings(LPCWSTR printer_name);
+ORQ_EXPORT void OrqUnlockPrinterSettings(int lock);
+
 }  // extern "C"
 
 constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "platform/store.h"
+#include "printer_name.h"
 #include "spooler_util.h"
 
 namespace fs = std::filesystem;
@@ -208,14 +210,34 @@ fs::path ChoosePlugIn(const fs::path& description, const OrqUi& ui) {
 }
 
 // File names of the port: the printer's name with anything but letters,
-// digits, '.', '-' and '_' made '_'.
+// digits, '.', '-' and '_' made '_'.  A name that lost characters so gets
+// a hash of the whole name, so that printers of different names never
+// share a port ("a/b" and "a:b").  Long names keep a readable head.
 std::string PortFileName(const std::u16string& printer) {
   std::string name = Narrow(printer.c_str());
+  bool changed = false;
   for (char& c : name) {
     bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
-    if (!plain) c = '_';
+    if (!plain) {
+      c = '_';
+      changed = true;
+    }
   }
   if (name.empty() || name[0] == '.') name.insert(0, "_");
+  if (name.size() > 120) {
+    name.resize(120);
+    changed = true;
+  }
+  if (changed) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the name's UTF-16 units
+    for (char16_t u : printer) {
+      h = (h ^ (u & 0xFF)) * 1099511628211ull;
+      h = (h ^ (u >> 8)) * 1099511628211ull;
+    }
+    char tail[24];
+    std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(h));
+    name += tail;
+  }
   return name;
 }
 
@@ -349,8 +371,9 @@ int Run(const std::vector<std::string>& args) {
     return Fail("%s", error.c_str());
   }
 
-  plan.printer = Wide(parsed.Value("name", plan.description.stem().string()));
-  if (plan.printer.empty()) return UsageError(self, "the printer's name is empty");
+  const std::string printer_name = parsed.Value("name", plan.description.stem().string());
+  if (!CheckPrinterName(printer_name, &error)) return UsageError(self, "%s", error.c_str());
+  plan.printer = Wide(printer_name);
   const std::string product = ProductName(plan.description);
   plan.driver = Wide(product.empty() ? file : product);
   if (parsed.Has("output")) {
@@ -403,6 +426,10 @@ int Run(const std::vector<std::string>& args) {
     // A printer without settings cannot print: it goes again.
     DeletePrinterNamed(plan.printer);
     return Fail("the driver cannot set up printer '%s' from '%s'", Narrow(plan.printer.c_str()).c_str(), file.c_str());
+  }
+  if (!HasStoredDefaults(plan.printer)) {
+    DeletePrinterNamed(plan.printer);
+    return Fail("the default settings of printer '%s' cannot be stored", Narrow(plan.printer.c_str()).c_str());
   }
   if (had_driver) {
     std::u16string dir_w;

@@ -217,10 +217,11 @@ class PendingOutput {
       }
       return true;
     }
-    // The file keeps the permissions a new file of the user gets.
+    // A job in the store is private to its user; a file elsewhere keeps
+    // the permissions a new file of the user gets.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(path_.c_str(), 0666 & ~mask);
+    ::chmod(path_.c_str(), OrqIsInStore(destination_) ? kStoreFileMode : 0666 & ~mask);
     if (std::rename(path_.c_str(), destination_.c_str()) != 0) {
       *error = "cannot put the job at '" + destination_ + "': " + std::strerror(errno);
       return false;

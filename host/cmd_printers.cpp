@@ -1,5 +1,7 @@
 // orqprint printers: the installed printers, their models and ports.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,16 @@ int Run(const std::vector<std::string>& args) {
   DWORD count = 0;
   if (!EnumPrinters2(&all, &count))
     return Fail("the spooler lists no printers: %s", SpoolerError(GetLastError()).c_str());
+  // Records the spooler cannot read are not printers it lists, but they
+  // are not nothing either: each is named, and the command fails.
+  const std::vector<OrqDamagedRecord> damaged = OrqDamagedPrinterRecords();
+  for (const OrqDamagedRecord& d : damaged) {
+    std::string why = d.error == EILSEQ ? "it cannot be decoded" : std::strerror(d.error);
+    Fail("the printer record %s is damaged: %s", d.path.c_str(), why.c_str());
+  }
   if (count == 0) {
-    std::printf("no printers installed (see orqprint install --help)\n");
-    return kExitDone;
+    if (damaged.empty()) std::printf("no printers installed (see orqprint install --help)\n");
+    return damaged.empty() ? kExitDone : kExitFailed;
   }
   Table table({"PRINTER", "MODEL", "PORT"});
   const auto* printers = all.as<PRINTER_INFO_2W>();
@@ -69,7 +78,7 @@ int Run(const std::vector<std::string>& args) {
     table.Add({Narrow(p.pPrinterName), ModelOf(p), Narrow(p.pPortName)});
   }
   table.Print(stdout);
-  return kExitDone;
+  return damaged.empty() ? kExitDone : kExitFailed;
 }
 
 }  // namespace

@@ -3,14 +3,22 @@
 
 #include "platform/kernel.h"
 #include "platform/spooler.h"
+#include "printer_name.h"
 
 namespace orqprint {
 
 bool PrinterSession::Open(const std::string& name, DWORD access, std::string* error) {
+  // A name no printer can have is not looked for.
+  if (!CheckPrinterName(name, error)) return false;
   if (!printer.Open(Wide(name), access)) {
     DWORD code = GetLastError();
-    *error = code == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + name + "' (see orqprint printers)"
-                                                : "cannot open printer '" + name + "': " + SpoolerError(code);
+    if (code == ERROR_INVALID_PRINTER_NAME) {
+      *error = "no printer named '" + Printable(name) + "' (see orqprint printers)";
+    } else if (code == ERROR_INVALID_DATA) {
+      *error = "the record of printer '" + Printable(name) + "' is damaged (install the printer again with --replace)";
+    } else {
+      *error = "cannot open printer '" + Printable(name) + "': " + SpoolerError(code);
+    }
     return false;
   }
   if (!ui.LoadForPrinter(printer.handle(), error) || !settings.LoadDefaults(ui, printer, error)) return false;

@@ -65,6 +65,14 @@ bool EnumPrinters2(SpoolerRecord* out, DWORD* count) {
   });
 }
 
+bool HasStoredDefaults(const std::u16string& name) {
+  Printer printer;
+  SpoolerRecord record;
+  if (!printer.Open(name, PRINTER_ACCESS_USE) || !GetPrinterRecord(printer.handle(), 2, &record)) return false;
+  const auto* info = record.as<PRINTER_INFO_2W>();
+  return info && info->pDevMode && info->pDevMode->dmSize != 0;
+}
+
 std::string SpoolerError(DWORD code) {
   switch (code) {
     case ERROR_INVALID_PRINTER_NAME:
@@ -79,6 +87,8 @@ std::string SpoolerError(DWORD code) {
       return "No space left on device";
     case ERROR_INVALID_PARAMETER:
       return "invalid parameter";
+    case ERROR_INVALID_DATA:
+      return "its record is damaged";
     default:
       return "Windows error " + std::to_string(code);
   }

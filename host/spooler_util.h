@@ -49,6 +49,10 @@ bool GetDriverRecord(HANDLE printer, DWORD level, SpoolerRecord* out);
 // Every local printer at level 2, sorted by name.
 bool EnumPrinters2(SpoolerRecord* out, DWORD* count);
 
+// Whether the printer `name` can be opened and the spooler keeps default
+// settings (a devmode) for it.
+bool HasStoredDefaults(const std::u16string& name);
+
 // The Windows message of a spooler error, short ("no printer of that name").
 std::string SpoolerError(DWORD code);
 

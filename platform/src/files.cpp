@@ -745,7 +745,8 @@ BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
     return FALSE;
   }
   std::string native = OrqMapPath(name);
-  if (native.empty() || mkdir(native.c_str(), 0777) != 0) {
+  // Folders of the store are private to its user.
+  if (native.empty() || mkdir(native.c_str(), OrqIsInStore(native) ? 0700 : 0777) != 0) {
     int err = native.empty() ? ENOENT : errno;
     SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : err == ENOENT ? ERROR_PATH_NOT_FOUND : PathError(err, native));
     return FALSE;

@@ -306,12 +306,14 @@ std::string DriverPath(const std::u16string& name) {
   return SpoolPath("drivers/" + FileKey(name));
 }
 
-// ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for no such printer, ERROR_INVALID_DATA
-// for a record that does not read back.
+// ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for no such printer, ERROR_ACCESS_DENIED
+// for a record the user may not read, ERROR_INVALID_DATA for a record that
+// does not read back.
 DWORD LoadPrinter(const std::u16string& name, PrinterRecord* r) {
   std::vector<uint8_t> bytes;
   int err = ReadFileBounded(PrinterPath(name), kMaxRecordBytes, &bytes);
   if (err == ENOENT) return ERROR_FILE_NOT_FOUND;
+  if (err == EACCES || err == EPERM) return ERROR_ACCESS_DENIED;
   if (err != 0) return ERROR_INVALID_DATA;
   *r = PrinterRecord();
   if (!DecodePrinter(bytes, r)) return ERROR_INVALID_DATA;
@@ -568,7 +570,9 @@ DWORD OpenPort(const std::string& native, int* fd, bool* owns) {
     *owns = false;
     return ERROR_SUCCESS;
   }
-  int f = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // A job kept in the store is private to its user; a port elsewhere gets
+  // what the user's umask gives.
+  int f = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, OrqIsInStore(native) ? kStoreFileMode : 0666);
   if (f < 0) {
     switch (errno) {
       case ENOENT:
@@ -629,8 +633,14 @@ BOOL OpenPrinterW(LPCWSTR name, LPHANDLE printer, PRINTER_DEFAULTSW* defaults) {
   }
   std::u16string wanted;
   PrinterRecord r;
-  if (!CopyCallerString(name, kMaxNameUnits, &wanted) || LoadPrinter(wanted, &r) != ERROR_SUCCESS) {
+  if (!CopyCallerString(name, kMaxNameUnits, &wanted)) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  // A record that exists but cannot be read or decoded says so: the printer
+  // is there, damaged, not missing.
+  if (DWORD err = LoadPrinter(wanted, &r)) {
+    SetLastError(err == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_PRINTER_NAME : err);
     return FALSE;
   }
   HANDLE h = NewHandle(r, access);
@@ -1225,3 +1235,24 @@ void OrqUnlockPrinterSettings(int lock) {
 }
 
 }  // extern "C"
+
+std::vector<OrqDamagedRecord> OrqDamagedPrinterRecords() {
+  std::vector<OrqDamagedRecord> damaged;
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  std::string dir = SpoolPath("printers/");
+  DIR* d = opendir(dir.c_str());
+  if (!d) return damaged;
+  while (struct dirent* e = readdir(d)) {
+    // Dot files are the store's temporary files.
+    if (e->d_name[0] == '.') continue;
+    std::vector<uint8_t> bytes;
+    PrinterRecord r;
+    int err = ReadFileBounded(dir + e->d_name, kMaxRecordBytes, &bytes);
+    if (err == 0 && !DecodePrinter(bytes, &r)) err = EILSEQ;
+    if (err != 0) damaged.push_back({dir + e->d_name, err});
+  }
+  closedir(d);
+  std::sort(damaged.begin(), damaged.end(),
+            [](const OrqDamagedRecord& a, const OrqDamagedRecord& b) { return a.path < b.path; });
+  return damaged;
+}

@@ -28,14 +28,17 @@ struct LayoutDir {
 
 const std::vector<LayoutDir>& Layout() {
   static const auto* layout = new std::vector<LayoutDir>{
-      {{u"windows"}, 0777},
-      {{u"windows", u"system32"}, 0777},
-      {{u"windows", u"system32", u"spool", u"drivers", u"w32x86"}, 0777},
-      {{u"windows", u"system32", u"spool", u"drivers", u"w32x86", u"2"}, 0777},
-      {{u"windows", u"system32", u"spool", u"drivers", u"w32x86", u"3"}, 0777},
-      {{u"windows", u"fonts"}, 0777},
-      // Temporary files of every job live here: private to the user.
+      // Printer data, descriptions, caches, INI files and jobs are the
+      // user's own: every folder of the store is private to the user.
+      {{u"windows"}, 0700},
+      {{u"windows", u"system32"}, 0700},
+      {{u"windows", u"system32", u"spool", u"drivers", u"w32x86"}, 0700},
+      {{u"windows", u"system32", u"spool", u"drivers", u"w32x86", u"2"}, 0700},
+      {{u"windows", u"system32", u"spool", u"drivers", u"w32x86", u"3"}, 0700},
+      {{u"windows", u"fonts"}, 0700},
       {{u"windows", u"temp"}, 0700},
+      // Where the printers' ports are by default (C:\output\NAME.pxl).
+      {{u"output"}, 0700},
   };
   return *layout;
 }
@@ -217,8 +220,24 @@ std::vector<std::u16string_view> Normalize(const std::vector<std::u16string_view
   return out;
 }
 
+// Makes an existing folder of ours private again; a folder of another
+// user or a link planted in its place is refused.
+bool MakePrivate(const std::string& path, bool follow) {
+  struct stat st;
+  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != geteuid()) {
+    return false;
+  }
+  return (st.st_mode & 0777) == 0700 || chmod(path.c_str(), 0700) == 0;
+}
+
 void EnsureLayout(Store& s, const std::string& root) {
-  bool ok = MakeDirs(root + "/c") && MakeDirs(root + "/spool");
+  // The root may be a link the user chose; the folders in it may not.
+  bool ok = MakeDirs(root) && MakePrivate(root, true);
+  for (const char* top : {"/c", "/spool"}) {
+    if (mkdir((root + top).c_str(), 0700) != 0 && errno != EEXIST) ok = false;
+    if (!MakePrivate(root + top, false)) ok = false;
+  }
   for (const auto& dir : Layout()) {
     std::string cur = root + "/c";
     for (const auto& c : dir.components) {
@@ -230,16 +249,9 @@ void EnsureLayout(Store& s, const std::string& root) {
       }
       cur = Join(cur, name);
     }
-    if (dir.mode == 0700) {
-      // An existing temporary folder is made private again, but only if it
-      // is a real folder of ours (not a link planted elsewhere).
-      struct stat st;
-      if (lstat(cur.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
-        if ((st.st_mode & 0777) != 0700 && chmod(cur.c_str(), 0700) != 0) ok = false;
-      } else {
-        ok = false;
-      }
-    }
+    // An existing folder is made private again, but only if it is a real
+    // folder of ours (not a link planted elsewhere).
+    if (dir.mode == 0700 && !MakePrivate(cur, false)) ok = false;
   }
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.root == root) s.layout_done = ok;
@@ -352,20 +364,19 @@ bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size) 
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
 
-  // The new file gets the old one's permissions; a new one the default.
-  struct stat old;
-  bool have_old = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // The file gets the mode the store gives its files, whatever mode an
+  // old file had: a record left unreadable is replaced by a readable one.
 
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     tmp = Join(dir, "." + base + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(g_temp_counter++));
-    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, have_old ? 0600 : 0666);
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kStoreFileMode);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
 
-  bool ok = WriteAll(fd, data, size) && (!have_old || fchmod(fd, old.st_mode & 07777) == 0) && fsync(fd) == 0;
+  bool ok = WriteAll(fd, data, size) && fchmod(fd, kStoreFileMode) == 0 && fsync(fd) == 0;
   int saved = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -387,4 +398,11 @@ bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size) 
     close(dfd);
   }
   return true;
+}
+
+bool OrqIsInStore(const std::string& native_path) {
+  const std::string root = OrqStoreRoot();
+  if (root.empty() || native_path.empty()) return false;
+  std::string path = Absolute(native_path);
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }

@@ -115,10 +115,11 @@ TEST_F(StoreTest, AtomicWriteReplacesOrKeepsTheOldFile) {
   const std::string dir = OrqStoreRoot() + "/c/windows";
   const std::string path = dir + "/a.ini";
   ASSERT_TRUE(OrqWriteFileAtomic(path, "first", 5));
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
   ASSERT_TRUE(OrqWriteFileAtomic(path, "second", 6));
   EXPECT_EQ(ReadNative(path), "second");
-  EXPECT_EQ(ModeOf(path), 0640u);  // permissions carried over
+  EXPECT_EQ(ModeOf(path), 0600u);  // the store's mode, not the old file's
 
   // A write that fails half-way (file size limit) leaves the old file and
   // no temporary file behind.

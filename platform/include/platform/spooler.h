@@ -3,6 +3,9 @@
 // process sees what another wrote.  Printer handles are kPrinter handles.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win_types.h"
 
 // Public part of a Windows devmode: 220 bytes, offsets fixed by the Windows
@@ -264,6 +267,20 @@ ORQ_EXPORT void OrqSetPortOverride(const char* utf8_path);
 // ERROR_ACCESS_DENIED).  Names equal ignoring case share one lock.
 ORQ_EXPORT int OrqLockPrinterSettings(LPCWSTR printer_name);
 ORQ_EXPORT void OrqUnlockPrinterSettings(int lock);
+
+}  // extern "C"
+
+// A printer record of the spool folder that does not read back: its native
+// path and why (an errno value; EILSEQ: it cannot be decoded).  EnumPrintersW
+// leaves such records out; OpenPrinterW answers ERROR_ACCESS_DENIED or
+// ERROR_INVALID_DATA for them.
+struct OrqDamagedRecord {
+  std::string path;
+  int error;
+};
+ORQ_EXPORT std::vector<OrqDamagedRecord> OrqDamagedPrinterRecords();
+
+extern "C" {
 
 }  // extern "C"
 

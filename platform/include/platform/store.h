@@ -8,11 +8,13 @@
 //   System directory      C:\WINDOWS\system32
 //   Driver directory      C:\WINDOWS\system32\spool\drivers\w32x86
 //   Fonts folder          C:\WINDOWS\Fonts
-//   Temporary folder      C:\WINDOWS\Temp\        (mode 0700)
+//   Temporary folder      C:\WINDOWS\Temp
+//   Output folder         C:\output               (the default ports)
 //   <root>/spool/         the spooler's own records (printers, forms)
 //
 // The root is, in order: what OrqSetStoreRoot set, $ORQ_ROOT,
-// $XDG_DATA_HOME/orq, ~/.local/share/orq.  Folders are created on first use.
+// $XDG_DATA_HOME/orq, ~/.local/share/orq.  Folders are created on first use,
+// the root and every folder of the store with mode 0700.
 #pragma once
 
 #include <string>
@@ -43,6 +45,14 @@ ORQ_EXPORT std::u16string OrqFontsDirectory();    // u"C:\\WINDOWS\\Fonts"
 ORQ_EXPORT std::u16string OrqTempDirectory();     // u"C:\\WINDOWS\\Temp"
 
 // Writes `size` bytes to the native `path` durably and atomically: a
-// temporary file in the same folder, fsync, rename.  False with errno set
-// on failure, the old file left as it was.
+// temporary file in the same folder, fsync, rename.  The file gets the
+// store's file mode (kStoreFileMode), not an old file's.  False with errno
+// set on failure, the old file left as it was.
 ORQ_EXPORT bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// The store is private to its user: its root and folders are 0700, the
+// files it writes (records, jobs in the store) 0600.
+constexpr unsigned kStoreFileMode = 0600;
+// Whether the native `native_path` lies inside the store's root (a file
+// named elsewhere keeps the modes the user's umask gives).
+ORQ_EXPORT bool OrqIsInStore(const std::string& native_path);

@@ -64,8 +64,11 @@ int Run(const std::vector<std::string>& args) {
   // are not nothing either: each is named, and the command fails.
   const std::vector<OrqDamagedRecord> damaged = OrqDamagedPrinterRecords();
   for (const OrqDamagedRecord& d : damaged) {
-    std::string why = d.error == EILSEQ ? "it cannot be decoded" : std::strerror(d.error);
-    Fail("the printer record %s is damaged: %s", d.path.c_str(), why.c_str());
+    if (d.error == EILSEQ) {
+      Fail("the printer record %s is damaged: it cannot be decoded", d.path.c_str());
+    } else {
+      Fail("the printer record %s cannot be read: %s", d.path.c_str(), std::strerror(d.error));
+    }
   }
   if (count == 0) {
     if (damaged.empty()) std::printf("no printers installed (see orqprint install --help)\n");

@@ -132,7 +132,9 @@ BOOL StoreDefaultDevmode(tagDRVDEVMODE* dm, HANDLE printer) {
   if (!info) return FALSE;
   info->pDevMode = &dm->dmPublic;
   BOOL ok = SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), 0);
+  const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   FreeLocked(info);
+  if (!ok) SetLastError(error);  // the spooler's reason, not the unlock's
   return ok;
 }
 

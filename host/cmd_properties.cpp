@@ -29,17 +29,16 @@ const OptionSpec kOptions[] = {{"printer-sheet", false}, {"preferences", false}}
 
 }  // namespace
 
-const Command kPropertiesCommand = {
-    "properties", "run a printer's property sheet with its plug-in's pages",
-    "usage: orqprint properties PRINTER [--printer-sheet | --preferences]\n"
-    "\n"
-    "Runs the document property sheet of PRINTER (or with --printer-sheet its\n"
-    "printer sheet; with --preferences the document sheet opened as printing\n"
-    "preferences) and closes it as accepted.  The pages come from the\n"
-    "printer's plug-in, which makes its own changes and reports its result.\n"
-    "Prints the pages the sheet showed, the result it reported, and whether\n"
-    "the printer's stored defaults changed.",
-    Run};
+const Command kPropertiesCommand = {"properties", "run a printer's property sheet with its plug-in's pages",
+                                    "usage: orqprint properties PRINTER [--printer-sheet | --preferences]\n"
+                                    "\n"
+                                    "Runs the document property sheet of PRINTER (or with --printer-sheet its\n"
+                                    "printer sheet; with --preferences the document sheet opened as printing\n"
+                                    "preferences) and closes it as accepted.  The pages come from the\n"
+                                    "printer's plug-in, which makes its own changes and reports its result.\n"
+                                    "Prints the pages the sheet showed, the result it reported, and whether\n"
+                                    "the printer's stored defaults changed.",
+                                    Run};
 
 namespace {
 
@@ -98,7 +97,8 @@ int Run(const std::vector<std::string>& args) {
     header.fMode = DM_PROMPT | DM_COPY | (parsed.Has("preferences") ? DM_PRINTING_PREFERENCES : 0);
     answer = CommonPropertySheetUIW(0, sheet, reinterpret_cast<LPARAM>(&header), &result);
   }
-  if (answer < 0) return Fail("%s: the driver could not open its %s sheet", name.c_str(), printer_sheet ? "printer" : "document");
+  if (answer < 0)
+    return Fail("%s: the driver could not open its %s sheet", name.c_str(), printer_sheet ? "printer" : "document");
 
   const OrqSheetRecord record = OrqLastSheet();
   const size_t pages = record.added.size() + record.inserted.size();

@@ -58,7 +58,8 @@ int Run(const std::vector<std::string>& args) {
   // written under the printer's settings lock: a change another process
   // stored meanwhile (of another option) stays.
   SettingsLock lock(session.printer.name());
-  if (!lock) return Fail("%s: cannot lock the printer's settings: %s", name.c_str(), SpoolerError(GetLastError()).c_str());
+  if (!lock)
+    return Fail("%s: cannot lock the printer's settings: %s", name.c_str(), SpoolerError(GetLastError()).c_str());
   if (!session.settings.LoadDefaults(session.ui, session.printer, &error)) return Fail("%s", error.c_str());
   PrinterOptions options(&session.settings, session.color_device);
   for (size_t i = 1; i < parsed.positional.size(); ++i) {

@@ -62,9 +62,9 @@ TEST_F(StoreCommandTest, NamesNoPrinterCanHaveAreRefusedAsInvalid) {
   const std::string names[] = {"a\\b", "a,b", "a!b", std::string(300, 'x')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name.substr(0, 8));
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"set", name, "copies=2"},
-                                                 std::vector<std::string>{"options", name},
-                                                 std::vector<std::string>{"print", "--printer", name, Script()}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", name, "copies=2"}, std::vector<std::string>{"options", name},
+          std::vector<std::string>{"print", "--printer", name, Script()}}) {
       orq_test::ProgramResult r = Run(args);
       EXPECT_EQ(r.exit_code, 1) << args[0];
       EXPECT_NE(r.err.find("is not a valid printer name"), std::string::npos) << r.err;
@@ -138,16 +138,17 @@ TEST_F(StoreCommandTest, TheStoreIsPrivate) {
   const fs::path root = root_.path();
   orq_test::ProgramResult r = Run({"print", "--printer", "quire30", Script()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  for (const fs::path& dir : {root, root / "spool", root / "spool" / "printers", root / "c" / "output",
-                              root / "c" / "windows", root / "c" / "windows" / "system32" / "spool" / "drivers" /
-                                                          "w32x86"}) {
+  for (const fs::path& dir :
+       {root, root / "spool", root / "spool" / "printers", root / "c" / "output", root / "c" / "windows",
+        root / "c" / "windows" / "system32" / "spool" / "drivers" / "w32x86"}) {
     EXPECT_EQ(ModeOf(dir), 0700u) << dir;
   }
   EXPECT_EQ(ModeOf(root / "c" / "output" / "quire30.pxl"), 0600u);
   for (const fs::path& record : Records()) EXPECT_EQ(ModeOf(record), 0600u);
 
   // A port outside the store keeps what the umask gives.
-  const fs::path elsewhere = fs::path(root_.path()).parent_path() / (fs::path(root_.path()).filename().string() + "-out");
+  const fs::path elsewhere =
+      fs::path(root_.path()).parent_path() / (fs::path(root_.path()).filename().string() + "-out");
   fs::create_directories(elsewhere);
   const mode_t mask = umask(022);
   umask(mask);
@@ -163,11 +164,12 @@ TEST_F(StoreCommandTest, AFullStoreNamesTheDisk) {
   if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespaces here";
   Install("quire30");
   const std::string root = root_.path();
-  const std::string script =
-      "set -e; R='" + root + "'; cp -a \"$R/spool\" \"$R/spool.copy\"; "
-      "mount -t tmpfs -o size=64k tmpfs \"$R/spool\"; cp -a \"$R/spool.copy/.\" \"$R/spool/\"; "
-      "dd if=/dev/zero of=\"$R/spool/fill\" bs=4k >/dev/null 2>&1 || true; "
-      "exec '" + orq_test::BuiltProgram("orqprint") + "' --root \"$R\" set quire30 copies=3";
+  const std::string script = "set -e; R='" + root +
+                             "'; cp -a \"$R/spool\" \"$R/spool.copy\"; "
+                             "mount -t tmpfs -o size=64k tmpfs \"$R/spool\"; cp -a \"$R/spool.copy/.\" \"$R/spool/\"; "
+                             "dd if=/dev/zero of=\"$R/spool/fill\" bs=4k >/dev/null 2>&1 || true; "
+                             "exec '" +
+                             orq_test::BuiltProgram("orqprint") + "' --root \"$R\" set quire30 copies=3";
   orq_test::ProgramResult r = orq_test::RunProgram("/usr/bin/unshare", {"-rm", "sh", "-c", script});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;

@@ -220,8 +220,7 @@ DWORD GetEntryType(const DOCUMENTPROPERTYHEADER* header) {
   return kOEMSessionDocProperties;
 }
 
-BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback,
-                      DWORD entry_type) {
+BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback, DWORD entry_type) {
   HGLOBAL pages = 0;
   DWORD count = 0;
   if (!OEMGetPropertyPages(dm, printer_name, OEMHostModule(), entry_type, &pages, &count) || !pages) {
@@ -244,8 +243,7 @@ BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOM
 BOOL AddDevicePropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback) {
   HGLOBAL pages = 0;
   DWORD count = 0;
-  if (!OEMGetPropertyPages(dm, printer_name, OEMHostModule(), kOEMSessionPrinterProperties, &pages, &count) ||
-      !pages) {
+  if (!OEMGetPropertyPages(dm, printer_name, OEMHostModule(), kOEMSessionPrinterProperties, &pages, &count) || !pages) {
     if (pages) GlobalFree(pages);
     return TRUE;
   }

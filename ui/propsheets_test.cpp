@@ -76,8 +76,8 @@ TEST_F(PropertySheetTest, DocumentSheetsHandOutOrStoreByKindAndSystem) {
   const Case cases[] = {
       {"printing preferences on XP", WINVER_XP, DM_PROMPT | DM_COPY | DM_PRINTING_PREFERENCES, total, CPSUI_OK, true,
        false},
-      {"printing preferences on NT 4", WINVER_NT4, DM_PROMPT | DM_COPY | DM_PRINTING_PREFERENCES, total, CPSUI_OK,
-       true, true},
+      {"printing preferences on NT 4", WINVER_NT4, DM_PROMPT | DM_COPY | DM_PRINTING_PREFERENCES, total, CPSUI_OK, true,
+       true},
       {"document properties on XP", WINVER_XP, DM_PROMPT | DM_COPY, total, CPSUI_OK, true, false},
       {"document properties on NT 4", WINVER_NT4, DM_PROMPT | DM_COPY, total, CPSUI_OK, true, false},
       // An output too small for the devmode gets its copy only in the layout

@@ -73,8 +73,7 @@ DWORD GetEntryType(const DOCUMENTPROPERTYHEADER* header);
 // The plug-in's pages added to the sheet through `callback` (document
 // sheets with session reason `entry_type`; printer sheets inserted as last
 // children); 1.
-BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback,
-                      DWORD entry_type);
+BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback, DWORD entry_type);
 BOOL AddDevicePropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback);
 // A document-properties call without a sheet: the merged devmode copied
 // out (1), or the size query (the size, also set in cbOut); -1 on failure.

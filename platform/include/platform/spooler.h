@@ -280,8 +280,4 @@ struct OrqDamagedRecord {
 };
 ORQ_EXPORT std::vector<OrqDamagedRecord> OrqDamagedPrinterRecords();
 
-extern "C" {
-
-}  // extern "C"
-
 constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;

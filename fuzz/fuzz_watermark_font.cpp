@@ -16,6 +16,7 @@
 #include "../job/watermark_internal.h"
 #include "platform/files.h"
 #include "platform/store.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -331,13 +331,20 @@ TEST_F(WatermarkTest, PrinterDrawsTheWatermarkOverThePage) {
     const char* what;
     int nup;
     bool first_only;
-  } cases[] = {{"every page", 1, false}, {"first page only", 1, true}, {"two pages per sheet", 2, false}};
+    bool landscape;
+  } cases[] = {
+      {"every page", 1, false, false},
+      {"first page only", 1, true, false},
+      {"a landscape page", 1, false, true},
+      {"two pages per sheet", 2, false, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Print(p, 2, 2,
           [&](tagDRVDEVMODE* d) {
             d->bWMFirstPageOnly = c.first_only;
             d->bPagesPerSheet = static_cast<BYTE>((d->bPagesPerSheet & ~0x3F) | c.nup);
+            d->dmPublic.dmOrientation = c.landscape ? 2 : 1;
           },
           BlackBox());
     const std::string dir = root_.Native("render");
@@ -348,22 +355,63 @@ TEST_F(WatermarkTest, PrinterDrawsTheWatermarkOverThePage) {
     for (const std::string& f : r.page_files) pages.push_back(orq_test::ReadPpm(f));
     const orq_test::RgbPage& first = pages[0];
     ASSERT_GT(first.width, 0);
-    if (c.nup == 1) {
-      // "CONFIDENTIAL" across the middle, in gray; the box still black.
-      EXPECT_GT(Darkness(first, first.width / 2, first.height / 2, 20), 20.0);
-      EXPECT_LT(Darkness(first, first.width / 2, first.height / 4, 20), 1.0);
-      EXPECT_GT(Darkness(first, 450 * 50 / 600 + 8, 450 * 50 / 600 + 8, 3), 250.0);
-      const double second = Darkness(pages[1], first.width / 2, first.height / 2, 20);
-      if (c.first_only)
-        EXPECT_LT(second, 1.0);
-      else
-        EXPECT_GT(second, 20.0);
-    } else {
+    const int w = first.width, h = first.height;
+    if (c.nup == 2) {
       // Each half of the sheet carries its page's watermark, turned with
       // the page: a vertical line of text in the middle of each half.
-      EXPECT_GT(Darkness(first, first.width / 2, first.height / 4, 20), 10.0);
-      EXPECT_GT(Darkness(first, first.width / 2, first.height * 3 / 4, 20), 10.0);
+      EXPECT_GT(Darkness(first, w / 2, h / 4, 20), 10.0);
+      EXPECT_GT(Darkness(first, w / 2, h * 3 / 4, 20), 10.0);
+      continue;
     }
+    // "CONFIDENTIAL" in gray through the middle: across a portrait page,
+    // along the sheet for a landscape page (the sheet stays portrait).
+    EXPECT_GT(Darkness(first, w / 2, h / 2, 20), 20.0);
+    if (c.landscape) {
+      EXPECT_GT(Darkness(first, w / 2, h * 3 / 8, 10), 20.0);
+      EXPECT_LT(Darkness(first, w / 4, h / 2, 10), 1.0);
+    } else {
+      EXPECT_GT(Darkness(first, w / 4, h / 2, 10), 20.0);
+      EXPECT_LT(Darkness(first, w / 2, h / 4, 10), 1.0);
+      // The page's own content is still there.
+      EXPECT_GT(Darkness(first, 450 * 50 / 600 + 8, 450 * 50 / 600 + 8, 3), 250.0);
+    }
+    const double second = Darkness(pages[1], w / 2, h / 2, 20);
+    if (c.first_only)
+      EXPECT_LT(second, 1.0);
+    else
+      EXPECT_GT(second, 20.0);
+  }
+}
+
+// Mean red excess (red over the mean of green and blue) of a square.
+double Redness(const orq_test::RgbPage& page, int cx, int cy, int half) {
+  double sum = 0;
+  int n = 0;
+  for (int y = cy - half; y <= cy + half; ++y)
+    for (int x = cx - half; x <= cx + half; ++x) {
+      const unsigned char* p = page.At(x, y);
+      sum += p[0] - (p[1] + p[2]) / 2.0;
+      ++n;
+    }
+  return sum / n;
+}
+
+TEST_F(WatermarkTest, PrinterDrawsColourWatermarks) {
+  ORQ_SKIP_WITHOUT_PXL_RENDER();
+  // The file's red "DRAFT" (patterned) and the plug-in's solid red, each
+  // over a black box that stays black.
+  WriteIni(u"quire45c.INI", orq_test::ReadSource("models/quire45c.ini"));
+  for (const char* spec : {"GetWmarkParams=0", "WmarkSet=1;WmarkRed=255;WmarkFlags=1;WmarkSize=96;WmarkAngle=450"}) {
+    SCOPED_TRACE(spec);
+    HANDLE p = Printer(u"Quire 45C " + OrqUtf8ToUtf16(spec).substr(0, 5), "quire45c.pdd", spec);
+    Print(p, 1, 1, [](tagDRVDEVMODE*) {}, BlackBox());
+    orq_test::RenderResult r = orq_test::PxlRender(OutputPath(), root_.Native("render"), 50, "ppmraw");
+    ASSERT_EQ(r.exit_code, 0) << r.messages;
+    ASSERT_EQ(r.pages, 1);
+    orq_test::RgbPage page = orq_test::ReadPpm(r.page_files[0]);
+    ASSERT_GT(page.width, 0);
+    EXPECT_GT(Redness(page, page.width / 2, page.height / 2, 15), 30.0);
+    EXPECT_GT(Darkness(page, 450 * 50 / 600 + 8, 450 * 50 / 600 + 8, 3), 250.0);
   }
 }
 

@@ -41,6 +41,9 @@ constexpr DWORD kKeyListStep = 1000;
 constexpr DWORD kKeyListLimit = 64 * kKeyListStep;
 constexpr DWORD kValueChars = 400;
 constexpr int kFields = 12;
+// Watermark sizes, points.
+constexpr LONG kWMMinSize = 6;
+constexpr LONG kWMMaxSize = 999;
 constexpr WORD kSymbolSet = 629;
 constexpr BYTE kRopSolid = 252;
 constexpr BYTE kRopMonoPattern = 236;
@@ -127,9 +130,10 @@ LONG FieldNumber(const std::u16string& f) {
   long long v = 0;
   while (i < f.size() && f[i] >= u'0' && f[i] <= u'9') {
     v = v * 10 + (f[i++] - u'0');
-    if (v > 0x7FFFFFFFLL) v = 0x80000000LL;  // saturate; the value is cut to 32 bits below
+    if (v > 0x80000000LL) v = 0x80000000LL;  // saturate at the 32-bit range
   }
-  return static_cast<LONG>(negative ? -v : v);
+  if (negative) return static_cast<LONG>(-v);
+  return static_cast<LONG>(v > 0x7FFFFFFFLL ? 0x7FFFFFFFLL : v);
 }
 
 }  // namespace
@@ -226,6 +230,10 @@ BOOL OLD_GetWaterMarkInfo(tagDRVDEVMODE* dm, WaterMarkInfo* info) {
   // The number comes from the devmode: one past the list is no watermark.
   if (dm->wWatermark > list.size()) return FALSE;
   *info = list[dm->wWatermark - 1u];
+  // The size is a length read from the file: it is held to the range the
+  // plug-in's sizes are held to, so that a damaged file cannot ask the font
+  // engine for glyphs of any size.
+  info->lSize = Clamp(info->lSize, kWMMinSize, kWMMaxSize);
   hsl_to_rgb(static_cast<FLOAT>(info->lHue), (static_cast<FLOAT>(info->lSaturation) + 50.0f) / 100.0f,
              (static_cast<FLOAT>(info->lLightness) + 50.0f) / 100.0f, &info->lRed, &info->lGreen, &info->lBlue);
   return TRUE;
@@ -248,7 +256,7 @@ BOOL GetWaterMarkInfo(tagDRVDEVMODE* dm, WaterMarkInfo* info, DWORD* flags) {
   info->lWeight = weight == -1 ? ((style & 2) ? 700 : 400) : weight;
   lstrcpynW(info->szFace, face, kWMFaceChars + 1);
   info->lAngle = Clamp(angle, 0, 3599);
-  info->lSize = Clamp(size, 6, 999);
+  info->lSize = Clamp(size, kWMMinSize, kWMMaxSize);
   info->lRed = Clamp(red, 0, 255);
   info->lGreen = Clamp(green, 0, 255);
   info->lBlue = Clamp(blue, 0, 255);

@@ -268,6 +268,18 @@ TEST_F(WatermarkTest, DefinitionsFileFoundAndRead) {
   chmod(OrqMapPath(u"C:\\WINDOWS\\quire30.INI").c_str(), 0644);
 }
 
+TEST_F(WatermarkTest, FileSizesAreHeldToTheirRange) {
+  // A size of 0 or below from the file prints at 6 points.
+  WriteIni(u"quire30.INI",
+           "[Watermarks]\nZero=0,0,0,0,-50,0,0,400,0,0,DejaVu Sans,Z\nBelow=0,0,0,0,-50,0,0,400,0,-20,DejaVu Sans,B\n");
+  HANDLE p = Printer(u"Quire 30", "quire30.pdd");
+  for (WORD n : {1, 2}) {
+    std::vector<Drawing> d = Drawings(Print(p, 1, n));
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].char_size, 50.0);
+  }
+}
+
 TEST_F(WatermarkTest, FailedDownloadRemovesItsHeaderBeforeTheRetry) {
   // A text of a blank has no glyph: the header went out, no character
   // followed, so the font goes again before the next page defines it anew.

@@ -287,11 +287,15 @@ DWORD DownloadWaterMarkChars(_UMPDDATA* rec, WaterMarkInfo* info, WaterMarkFont*
 // ---- Bitmap font ----
 
 BOOL PCL6_DownloadBitmapHeader(_UMPDDATA* rec, const char*, LONG xres, LONG yres) {
-  BYTE orientation = 0;
-  if (NupOn(rec) && rec->layout.lRotation != 0) orientation = rec->layout.PaperSel.lOrientation == 2 ? 1 : 3;
+  // Orientation 0 whatever the sub-page's rotation: the printer turns a
+  // bitmap font's characters with the page (its rotation included), and
+  // the platform has turned them by the watermark's angle already.  A
+  // quarter turn in the header on top of that prints a rotated sub-page's
+  // letters sideways.
+  (void)rec;
   std::vector<BYTE> h;
   Put8(&h, 0);
-  Put8(&h, orientation);
+  Put8(&h, 0);  // orientation
   Put16(&h, kWMSymbolSet);
   Put8(&h, kScalingBitmap);
   Put8(&h, 0);

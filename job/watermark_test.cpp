@@ -18,6 +18,7 @@ using wmtest::Codes;
 using wmtest::Count;
 using wmtest::Drawing;
 using wmtest::Drawings;
+using wmtest::Bytes;
 using wmtest::WatermarkTest;
 
 // ---- Definitions ----
@@ -277,6 +278,35 @@ TEST_F(WatermarkTest, FileSizesAreHeldToTheirRange) {
     std::vector<Drawing> d = Drawings(Print(p, 1, n));
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].char_size, 50.0);
+  }
+}
+
+TEST_F(WatermarkTest, NupRotationChangeSendsTheFontAgain) {
+  // Two pages per sheet: the landscape page is turned on its sheet, so the
+  // font goes and comes again, its characters upright in the font (the
+  // printer turns them with the page).
+  WriteIni(u"quire30.INI", orq_test::ReadSource("models/quire30.ini"));
+  HANDLE p = Printer(u"Quire 30", "quire30.pdd");
+  Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+  auto* d = reinterpret_cast<tagDRVDEVMODE*>(dm.data());
+  d->wWatermark = 2;
+  d->bPagesPerSheet = static_cast<BYTE>((d->bPagesPerSheet & ~0x3F) | 2);
+  jobtest::Job job(p, d, OutputPath());
+  ASSERT_TRUE(job.Start());
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.Page());
+  job.dm()->dmPublic.dmOrientation = 2;
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.End());
+  const Bytes out = job.Output();
+  pxldump::Stream s = pxldump::Decode(out);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(wmtest::Sequence(s, {{pxl::op::BeginFontHeader, 'H'}, {pxl::op::RemoveFont, 'R'}, {pxl::op::Text, 'T'}}),
+            "HTTRHTR");
+  for (const pxldump::Operator& op : s.operators) {
+    if (op.code == pxl::op::ReadFontHeader) {
+      EXPECT_EQ(out[op.data[0].offset + 1], 0) << "orientation";
+    }
   }
 }
 

@@ -32,6 +32,7 @@
 #include "platform/store.h"
 #include "printer_name.h"
 #include "spooler_util.h"
+#include "watermark_list.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,9 @@ const Command kInstallCommand = {"install", "install a printer from a printer de
                                  "  --quiet        no message when the printer is installed\n"
                                  "\n"
                                  "The plug-in is the file beside PDD named like it with the extension DLL\n"
-                                 "(MODEL.PDD -> MODEL.DLL, or libmodel.so), else the project's minimal plug-in.",
+                                 "(MODEL.PDD -> MODEL.DLL, or libmodel.so), else the project's minimal plug-in.\n"
+                                 "The watermarks of MODEL.ini beside PDD (its section Watermarks) become the\n"
+                                 "printer's watermarks (orqprint options lists them).",
                                  Run};
 
 namespace {
@@ -419,6 +422,14 @@ int Run(const std::vector<std::string>& args) {
   // A port in the store needs its folder.
   if (plan.port.rfind(u"C:\\", 0) == 0) {
     fs::create_directories(fs::path(OrqMapPath(plan.port.c_str())).parent_path(), ec);
+  }
+
+  // The model's watermark definitions (MODEL.ini beside MODEL.PDD) go into
+  // the printer's INI file in the Windows directory, where the driver reads
+  // them.
+  const fs::path watermarks = FindIgnoringCase(plan.description.parent_path(), plan.description.stem().string() + ".ini");
+  if (!watermarks.empty() && !InstallWatermarks(watermarks, Wide(plan.description.stem().string()) + u".INI", &error)) {
+    return Fail("%s", error.c_str());
   }
 
   std::u16string name = plan.printer;

@@ -9,6 +9,7 @@
 #include "job_options.h"
 #include "printer_session.h"
 #include "table.h"
+#include "watermark_list.h"
 
 namespace orqprint {
 
@@ -38,6 +39,7 @@ int Run(const std::vector<std::string>& args) {
   PrinterSession session;
   if (!session.Open(parsed.positional[0], PRINTER_ACCESS_USE, &error)) return Fail("%s", error.c_str());
   PrinterOptions options(&session.settings, session.color_device);
+  options.SetWatermarks(WatermarkTexts(session.printer.handle()));
   Table table({"OPTION", "DEFAULT", "CHOICES"});
   for (const JobOption& option : AllJobOptions()) {
     if (!options.IsOffered(option)) continue;

@@ -17,6 +17,7 @@ namespace {
 constexpr DWORD kKeyEmulation = 48;
 constexpr DWORD kKeyCustomPaperIndex = 78;
 constexpr DWORD kKeyCustomMinWidth = 57;  // 58 length, 59 and 60 the largest
+constexpr DWORD kKeyWatermark = 74;
 
 constexpr NamedCode kOrientations[] = {{"portrait", 0}, {"landscape", 1}, {"portrait-180", 2}, {"landscape-180", 3}};
 constexpr NamedCode kDuplexModes[] = {{"none", 0}, {"simplex", 1}, {"short-edge", 2}, {"long-edge", 3}};
@@ -196,6 +197,13 @@ std::vector<std::string> PrinterOptions::Choices(const JobOption& option) {
       out = {"on", "off"};
       break;
     case OptionKind::kNumber:
+      if (option.key == kKeyWatermark && !watermarks_.empty()) {
+        // The printer's watermarks by number, 0 for none.
+        out.push_back("0 none");
+        for (size_t i = 0; i < watermarks_.size(); ++i)
+          out.push_back(std::to_string(i + 1) + " \"" + watermarks_[i] + "\"");
+        break;
+      }
       out.push_back(std::to_string(option.min) + " to " + std::to_string(option.max));
       break;
     case OptionKind::kLength: {

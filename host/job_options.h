@@ -66,6 +66,10 @@ class PrinterOptions {
   // printer prints in colour.
   PrinterOptions(JobSettings* settings, bool color_device) : settings_(settings), color_device_(color_device) {}
 
+  // The texts of the printer's watermarks (watermark 1 first), shown as the
+  // choices of the watermark option.
+  void SetWatermarks(std::vector<std::string> texts) { watermarks_ = std::move(texts); }
+
   bool IsOffered(const JobOption& option);
   // The accepted values, for the listing ("1 to 9999" style for numbers).
   std::vector<std::string> Choices(const JobOption& option);
@@ -82,6 +86,7 @@ class PrinterOptions {
  private:
   JobSettings* settings_;
   bool color_device_;
+  std::vector<std::string> watermarks_;
 };
 
 }  // namespace orqprint

@@ -193,11 +193,9 @@ BOOL DrvSplEndPage(PSPLJOB job) {
       DeleteWaterMarkFont(rec);
       job->bWMFontLoaded = 0;
     }
-    if (!job->bWMFontLoaded) {
-      job->bWMFontLoaded = DownloadWaterMarkFont(rec);
-    } else {
-      DrawWaterMark(rec);
-    }
+    if (!job->bWMFontLoaded) job->bWMFontLoaded = DownloadWaterMarkFont(rec);
+    // The page that downloads the font is drawn on too.
+    if (job->bWMFontLoaded) DrawWaterMark(rec);
   }
   const WORD language = dm->wEmulation & 0xF;
   if (language == kEmulationPCLXL || language == kEmulationGDI) WritePageFooter(rec);
@@ -251,6 +249,7 @@ void DrvSplClose(PSPLJOB job) {
   }
   if (rec) {
     ClearInsertPages(rec);
+    FreeWaterMarkJob(rec);
     FreeXfers(&rec->apXfers[0], &rec->apXfers[1], &rec->apXfers[2]);
     if (rec->pdm) {
       ENV_FreeLongPrinterName(rec->pdm);

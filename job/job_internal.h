@@ -16,6 +16,7 @@
 struct _UMPDDATA;
 struct tagSORTSTATE;
 struct tagINSERTPAGE;
+struct WaterMarkJob;
 
 // ---- Job handle ----
 
@@ -107,6 +108,7 @@ struct _UMPDDATA {
   BYTE* apXfers[3];            // transfer tables of a monochrome job (red, green, blue)
   WORD wPageCopies;            // PageCopies of every page footer
   BYTE bFontSelected;          // current-font mark
+  WaterMarkJob* pWaterMark;    // the job's watermark definition and font name; null until the first download
   tagSPLJOB* pJob;             // back-reference, set at every entry point
   tagSORTSTATE* pSortState;
   tagPAPERSELINFO SheetSel;  // selection of the last side header sent
@@ -242,3 +244,5 @@ BOOL WM_RefreshFont(_UMPDDATA* rec);
 BOOL DownloadWaterMarkFont(_UMPDDATA* rec);
 void DeleteWaterMarkFont(_UMPDDATA* rec);
 void DrawWaterMark(_UMPDDATA* rec);
+// Frees the job's watermark state (at the job's close).
+void FreeWaterMarkJob(_UMPDDATA* rec);

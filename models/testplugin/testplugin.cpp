@@ -10,6 +10,10 @@
 //   InitCustData ReadCustData WriteCustData UpdateCustData DevInstall
 //   StartDoc EndDoc GetPropertyPages DocPropSheets DevPropSheets
 //   GetWmarkParams   their answers (1)
+//   WmarkWeight WmarkSize  the watermark's weight (700) and size (48)
+//   WmarkSet         1: also answer WmarkStyle, WmarkAngle, WmarkRed,
+//                    WmarkGreen, WmarkBlue, WmarkX, WmarkY, WmarkFlags (0)
+//   WmarkFace        1: the face "DejaVu Sans" (else none)
 //   PageCount        pages OEM_GetPropertyPages hands out (1)
 //   SheetSet         key,value,key,value...: what the pages change through
 //                    the host's DDISetDWord when their sheet is applied
@@ -422,12 +426,28 @@ CUST_HOOK(OEM_PDLCustJobHeader, "PDLCustJobHeader", false)
 CUST_HOOK(OEM_PDLCustPageHeader, "PDLCustPageHeader", false)
 CUST_HOOK(OEM_PJLCustJobFooter, "PJLCustJobFooter", true)
 
-PLUGIN_EXPORT LONG OEM_GetWmarkParamsEx(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR, LONG*, LONG* weight,
-                                        LONG* size, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*) {
+PLUGIN_EXPORT LONG OEM_GetWmarkParamsEx(tagDRVDEVMODE*, DWORD watermark, LPWSTR text, LPWSTR face, LONG* style,
+                                        LONG* weight, LONG* size, LONG* angle, LONG* red, LONG* green, LONG* blue,
+                                        LONG* x, LONG* y, LONG* flags) {
   Log("GetWmarkParamsEx watermark=%u", watermark);
   if (text) std::memcpy(text, u"DRAFT", 12);
-  if (weight) *weight = 700;
-  if (size) *size = 48;
+  // WmarkFace 1 names the test fonts' face.
+  if (face && Value("WmarkFace", 0) == 1) std::memcpy(face, u"DejaVu Sans", 24);
+  auto put = [](LONG* out, const char* key, long long fallback) {
+    if (out) *out = static_cast<LONG>(Value(key, fallback));
+  };
+  put(weight, "WmarkWeight", 700);
+  put(size, "WmarkSize", 48);
+  if (Value("WmarkSet", 0)) {
+    put(style, "WmarkStyle", 0);
+    put(angle, "WmarkAngle", 0);
+    put(red, "WmarkRed", 0);
+    put(green, "WmarkGreen", 0);
+    put(blue, "WmarkBlue", 0);
+    put(x, "WmarkX", 0);
+    put(y, "WmarkY", 0);
+    put(flags, "WmarkFlags", 0);
+  }
   return static_cast<LONG>(Value("GetWmarkParams", 1));
 }
 

@@ -1,0 +1,77 @@
+// Watermarks through orqprint: the sample models' definitions installed
+// with the printer, listed as the watermark option's choices, and printed
+// with -o watermark=N.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pxldump/decoder.h"
+#include "render/pxl_wire.h"
+#include "run_program.h"
+#include "temp_root.h"
+#include "test_fonts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Models() {
+  const char* src = std::getenv("ORQ_SOURCE_DIR");
+  return fs::path(src ? src : ".") / "models";
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class WatermarkPrintTest : public orq_test::TempRootTest {
+ protected:
+  orq_test::ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--root", root_.path()});
+    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
+  }
+  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
+};
+
+// The texts of the watermark drawings of a job (the Text operators after
+// SetFont of the watermark's font).
+std::vector<std::string> WatermarkTexts(const std::string& bytes) {
+  pxldump::Stream s = pxldump::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_TRUE(s.ok());
+  std::vector<std::string> out;
+  bool mine = false;
+  for (const pxldump::Operator& op : s.operators) {
+    if (op.code == pxl::op::SetFont) mine = op.Find(pxl::attr::FontName)->value.Text() == "WaterMarkFnt0000";
+    if (op.code == pxl::op::Text && mine) out.push_back(op.Find(pxl::attr::TextData)->value.Text());
+  }
+  return out;
+}
+
+TEST_F(WatermarkPrintTest, SampleModelsPrintTheirWatermarks) {
+  ASSERT_TRUE(orq_test::InstallDejaVu("DejaVuSans.ttf"));
+  ASSERT_TRUE(orq_test::InstallDejaVu("DejaVuSans-Bold.ttf"));
+  std::ofstream(Path("two.page")) << "page font-mapping=ForceHost\npage\n";
+  for (const char* model : {"quire30", "quire45c"}) {
+    SCOPED_TRACE(model);
+    const std::string pdd = (Models() / (std::string(model) + ".pdd")).string();
+    ASSERT_EQ(Run({"install", pdd, "--output", Path("port.pxl").string(), "--quiet"}).exit_code, 0);
+    orq_test::ProgramResult r = Run({"options", model});
+    EXPECT_NE(r.out.find("0 none, 1 \"DRAFT\", 2 \"CONFIDENTIAL\", 3 \"COPY\""), std::string::npos) << r.out;
+    r = Run({"print", "--printer", model, "-o", "watermark=2", Path("two.page").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(WatermarkTexts(ReadFile(Path("port.pxl"))), (std::vector<std::string>{"CONFIDENTIAL", "CONFIDENTIAL"}));
+    r = Run({"print", "--printer", model, "-o", "watermark=3", "-o", "watermark-first-page=on",
+             Path("two.page").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(WatermarkTexts(ReadFile(Path("port.pxl"))), std::vector<std::string>{"COPY"});
+  }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -205,9 +206,54 @@ Leftovers& JobLeftovers() {
   return *l;
 }
 
-// SIGINT, SIGTERM and SIGHUP go to a thread of their own, which removes
-// what the job left and ends the program with 128 + the signal.  Called
-// before any other thread starts, so that every thread blocks them.
+// Removes the tree below the open folder `dir` and closes it, with system
+// calls only: it runs while the job's thread is stopped wherever it was,
+// perhaps inside the allocator.
+void RemoveTreeAt(int dir, int depth) {
+  alignas(8) char buf[4096];
+  for (;;) {
+    long n = syscall(SYS_getdents64, dir, buf, sizeof buf);
+    if (n <= 0) break;
+    bool removed = false;
+    for (long off = 0; off < n;) {
+      struct Entry {
+        uint64_t ino;
+        int64_t off;
+        unsigned short reclen;
+        unsigned char type;
+        char name[1];
+      };
+      const auto* e = reinterpret_cast<const Entry*>(buf + off);
+      off += e->reclen;
+      if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0) continue;
+      if (::unlinkat(dir, e->name, 0) == 0) {
+        removed = true;
+        continue;
+      }
+      if (depth < 32) {
+        int sub = ::openat(dir, e->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) RemoveTreeAt(sub, depth + 1);
+      }
+      if (::unlinkat(dir, e->name, AT_REMOVEDIR) == 0) removed = true;
+    }
+    // Entries removed while reading may shift the rest: read again.
+    if (removed) ::lseek(dir, 0, SEEK_SET);
+  }
+  ::close(dir);
+}
+
+volatile sig_atomic_t g_job_stopped = 0;
+
+// The job's thread waits here once the program is ending on a signal.
+void StopJobThread(int) {
+  g_job_stopped = 1;
+  for (;;) ::pause();
+}
+
+// SIGINT, SIGTERM and SIGHUP go to a thread of their own, which stops the
+// job where it is, removes what it left and ends the program with 128 +
+// the signal.  Called on the job's thread before any other thread starts,
+// so that every thread blocks them.
 void WatchSignals() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -219,19 +265,26 @@ void WatchSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     // A reader that goes away is a failed write, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
-    std::thread([set] {
+    struct sigaction stop {};
+    stop.sa_handler = StopJobThread;
+    sigfillset(&stop.sa_mask);
+    sigaction(SIGUSR2, &stop, nullptr);
+    const pthread_t job = pthread_self();
+    std::thread([set, job] {
       int sig = 0;
       while (sigwait(&set, &sig) != 0) {
       }
-      // The job goes on until the end; what it says meanwhile is not heard.
-      int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-      if (null >= 0) ::dup2(null, STDERR_FILENO);
       Leftovers& l = JobLeftovers();
-      std::lock_guard<std::mutex> guard(l.lock);
+      // Taken first, so that the job is not stopped half way through
+      // naming what it created.
+      l.lock.lock();
+      pthread_kill(job, SIGUSR2);
+      for (int i = 0; i < 2000 && !g_job_stopped; ++i) ::usleep(500);
       if (!l.partial.empty()) ::unlink(l.partial.c_str());
       if (!l.store.empty()) {
-        std::error_code ec;
-        fs::remove_all(l.store, ec);
+        int dir = ::open(l.store.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir >= 0) RemoveTreeAt(dir, 0);
+        ::rmdir(l.store.c_str());
       }
       std::_Exit(128 + sig);
     }).detach();

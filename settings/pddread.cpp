@@ -310,9 +310,6 @@ int PDD_ParseFile(HGLOBAL hContext, LPCWSTR fileName) {
   // included) is forgotten before a description is read.
   if (outermost) PDD_ResetLineReader();
   pCtx->pszFileName = fileName;
-  // Lines are counted in each file from its own start (an include puts
-  // the including file's count back afterwards).
-  pCtx->nLineNumber = 0;
 
   auto* line = static_cast<LPSTR>(PDD_AllocBlock(kPddLineBuffer));
   if (!line) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -60,10 +61,39 @@ std::string Shown(const std::string& path) {
   return path;
 }
 
+// The line checks' messages, printed after the reader's own.
+std::vector<std::string> g_notes;
+
+void Error(const std::string& file, int line, const std::string& message) {
+  g_notes.push_back(Shown(file) + ":" + std::to_string(line) + ": error: " + message);
+  g_findings->errors++;
+}
+
+void Warning(const std::string& file, int line, const std::string& message) {
+  g_notes.push_back(Shown(file) + ":" + std::to_string(line) + ": warning: " + message);
+  g_findings->warnings++;
+}
+
+// A file name as the reader and the line checks both spell it.
+std::string SameName(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
+// The reader counts an included file's lines on from the line that
+// includes it; each file's messages here give its own line.  What to take
+// off for each included file.
+std::map<std::string, long> g_line_offsets;
+
 void Report(LPCSTR message, int code, LPCWSTR fileName, LONG line, LPCSTR, int) {
   std::string text = OrqAnsiToUtf8(message ? message : "");
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::string file = Shown(OrqUtf16ToUtf8(fileName));
+  const std::string opened = OrqUtf16ToUtf8(fileName);
+  std::string file = Shown(opened);
+  auto offset = g_line_offsets.find(SameName(opened));
+  if (offset != g_line_offsets.end() && line > offset->second) line -= static_cast<LONG>(offset->second);
   if (g_findings) {
     // The message names the file the reader opened; it is shown as given.
     const std::string& real = g_findings->real_name;
@@ -75,15 +105,6 @@ void Report(LPCSTR message, int code, LPCWSTR fileName, LONG line, LPCSTR, int) 
   if (g_findings) g_findings->errors++;
 }
 
-void Error(const std::string& file, int line, const std::string& message) {
-  std::printf("%s:%d: error: %s\n", Shown(file).c_str(), line, message.c_str());
-  g_findings->errors++;
-}
-
-void Warning(const std::string& file, int line, const std::string& message) {
-  std::printf("%s:%d: warning: %s\n", Shown(file).c_str(), line, message.c_str());
-  g_findings->warnings++;
-}
 
 bool ReadFileBytes(const std::string& path, std::string* out, int* error) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -254,7 +275,7 @@ struct DefaultUse {
 // The line checks of one file and the files it includes.
 class Linter {
  public:
-  void File(const std::string& path, int depth) {
+  void File(const std::string& path, int depth, long offset = 0) {
     std::string text;
     int error = 0;
     if (!ReadFileBytes(path, &text, &error)) return;  // the reader says so
@@ -276,7 +297,7 @@ class Linter {
         continue;
       }
       if (k.keyword == "Include") {
-        Include(path, number, k.value, depth);
+        Include(path, number, k.value, depth, offset + number);
         continue;
       }
       if (!k.option.empty()) entries_[k.keyword].insert(k.option);
@@ -318,7 +339,7 @@ class Linter {
   }
 
  private:
-  void Include(const std::string& from, int line, const std::string& value, int depth) {
+  void Include(const std::string& from, int line, const std::string& value, int depth, long offset) {
     std::string name = Unquote(value);
     name = name.substr(0, name.find_first_of(" \t"));
     if (name.empty()) return;
@@ -336,7 +357,10 @@ class Linter {
       Error(from, line, "cannot include '" + name + "': " + std::strerror(error));
       return;
     }
-    if (depth < kMaxIncludeDepth && seen_.insert(path).second) File(path, depth + 1);
+    if (depth < kMaxIncludeDepth && seen_.insert(path).second) {
+      g_line_offsets[SameName(path)] = offset;
+      File(path, depth + 1, offset);
+    }
   }
 
   std::map<std::string, std::set<std::string>> entries_;
@@ -387,6 +411,11 @@ int CheckFile(const char* given, const Options& options) {
   g_findings = &findings;
 
   int status = 0;
+  Linter linter;
+  g_notes.clear();
+  g_line_offsets.clear();
+  linter.File(path, 0);
+  linter.Defaults();
   HGLOBAL context = PDD_Startup(0);
   if (!context) {
     std::fprintf(stderr, "orqpdd: %s: out of memory\n", given);
@@ -401,9 +430,7 @@ int CheckFile(const char* given, const Options& options) {
     if (result != PDD_OK) status = 2;
   }
   if (status == 0) {
-    Linter linter;
-    linter.File(path, 0);
-    linter.Defaults();
+    for (const std::string& note : g_notes) std::printf("%s\n", note.c_str());
     // What an installation compiles: a description it refuses is no
     // description, whatever the lines said.
     HGLOBAL header = DDIStartup(nullptr);

@@ -14,6 +14,7 @@ const Command* const kCommands[] = {
     &kOptionsCommand,
     &kSetCommand,
     &kPrintCommand,
+    &kRemoveCommand,
 };
 
 }  // namespace

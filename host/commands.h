@@ -10,5 +10,6 @@ extern const Command kPrintersCommand;  // cmd_printers.cpp
 extern const Command kOptionsCommand;   // cmd_options.cpp
 extern const Command kSetCommand;       // cmd_set.cpp
 extern const Command kPrintCommand;     // cmd_print.cpp
+extern const Command kRemoveCommand;    // cmd_remove.cpp
 
 }  // namespace orqprint

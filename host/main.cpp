@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,10 @@ int Run(int argc, char** argv) {
                    errno == ENOENT ? " (a store is created by orqprint install)" : "");
       return kExitFailed;
     }
-    OrqSetStoreRoot(root.c_str());
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(root, ec).lexically_normal().string();
+    if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    OrqSetStoreRoot(ec ? root.c_str() : absolute.c_str());
   }
   args.erase(args.begin());
   return command->run(args);

@@ -562,6 +562,23 @@ int Run(const std::vector<std::string>& raw_args) {
     if (!options.Assign(o, &why)) return Fail("%s: %s", printer_name.c_str(), why.c_str());
   }
 
+  // What the driver takes but this job cannot show is said, by name.
+  struct NotCarriedOut {
+    const char* option;
+    const char* unless;  // the value that asks for nothing
+    const char* why;
+  };
+  static constexpr NotCarriedOut kNotCarriedOut[] = {
+      {"watermark", "0", "watermarks are not drawn yet"},
+      {"preview", "off", "there is no preview here; the job prints"},
+  };
+  for (const NotCarriedOut& n : kNotCarriedOut) {
+    const JobOption* option = FindJobOption(n.option);
+    if (!option || !options.IsOffered(*option)) continue;
+    const std::string value = options.Current(*option);
+    if (value != n.unless) std::fprintf(stderr, "orqprint: warning: %s=%s: %s\n", n.option, value.c_str(), n.why);
+  }
+
   std::string destination = parsed.Value("output");
   if (destination.empty()) {
     if (parsed.Has("printer")) {

@@ -570,7 +570,6 @@ int Run(const std::vector<std::string>& raw_args) {
   };
   static constexpr NotCarriedOut kNotCarriedOut[] = {
       {"watermark", "0", "watermarks are not drawn yet"},
-      {"preview", "off", "there is no preview here; the job prints"},
   };
   for (const NotCarriedOut& n : kNotCarriedOut) {
     const JobOption* option = FindJobOption(n.option);

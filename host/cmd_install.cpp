@@ -617,8 +617,10 @@ int Run(const std::vector<std::string>& args) {
 
   std::u16string name = plan.printer;
   if (!ui.DrvPrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) {
-    // A printer without settings cannot print: it goes again.
+    // A printer without settings cannot print: it goes again, and the
+    // files of a driver no printer uses go with it.
     DeletePrinterNamed(plan.printer);
+    if (!had_driver && !same_files) fs::remove_all(target, ec);
     return Fail("the driver cannot set up printer '%s' from '%s'", Narrow(plan.printer.c_str()).c_str(), file.c_str());
   }
   RestoreOptions(plan.printer, kept);

@@ -411,6 +411,13 @@ int CheckFile(const char* given, const Options& options) {
   g_findings = &findings;
 
   int status = 0;
+  // A file that cannot be read is named with the system's reason, beside
+  // what the reader says of it.
+  {
+    std::string bytes;
+    int why = 0;
+    if (!ReadFileBytes(path, &bytes, &why)) std::fprintf(stderr, "orqpdd: %s: %s\n", given, std::strerror(why));
+  }
   Linter linter;
   g_notes.clear();
   g_line_offsets.clear();

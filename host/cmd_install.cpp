@@ -561,6 +561,11 @@ int Run(const std::vector<std::string>& args) {
   std::u16string dir_w;
   fs::path dir;
   if (!DriverDirectory(&dir_w, &dir, &error)) return Fail("%s", error.c_str());
+  // Installs take turns: a staging folder found now was left by one that
+  // was killed.
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().filename().string().rfind(".staging-", 0) == 0) fs::remove_all(e.path(), ec);
+  }
   const std::string folder = DriverFolder(plan.driver);
   const fs::path target = dir / folder;
   const std::u16string target_w = dir_w + u"\\" + Wide(folder);
@@ -605,10 +610,30 @@ int Run(const std::vector<std::string>& args) {
 
   const bool had_driver = !others.empty();
   if (!AddDriver(plan, target_w, &error)) return Fail("%s", error.c_str());
-  if (exists && !DeletePrinterNamed(plan.printer)) {
+  // A printer of the same model is set up again where it stands, so that
+  // it is never missing; one of another model is made anew.
+  bool updated = false;
+  if (exists) {
+    Printer p;
+    SpoolerRecord record;
+    const PRINTER_INFO_2W* info = p.Open(plan.printer, PRINTER_ALL_ACCESS) && GetPrinterRecord(p.handle(), 2, &record)
+                                      ? record.as<PRINTER_INFO_2W>()
+                                      : nullptr;
+    if (info && info->pDriverName && plan.driver == info->pDriverName) {
+      std::u16string port = plan.port;
+      PRINTER_INFO_2W change{};
+      change.pPortName = port.data();
+      if (!SetPrinterW(p.handle(), 2, reinterpret_cast<LPBYTE>(&change), 0)) {
+        return Fail("cannot change the port of '%s': %s", Narrow(plan.printer.c_str()).c_str(),
+                    SpoolerError(GetLastError()).c_str());
+      }
+      updated = true;
+    }
+  }
+  if (exists && !updated && !DeletePrinterNamed(plan.printer)) {
     return Fail("cannot remove the installed printer '%s'", Narrow(plan.printer.c_str()).c_str());
   }
-  if (!AddPrinter(plan, &error)) return Fail("%s", error.c_str());
+  if (!updated && !AddPrinter(plan, &error)) return Fail("%s", error.c_str());
 
   // A port in the store needs its folder.
   if (plan.port.rfind(u"C:\\", 0) == 0) {
@@ -617,9 +642,9 @@ int Run(const std::vector<std::string>& args) {
 
   std::u16string name = plan.printer;
   if (!ui.DrvPrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) {
-    // A printer without settings cannot print: it goes again, and the
+    // A new printer without settings cannot print: it goes again, and the
     // files of a driver no printer uses go with it.
-    DeletePrinterNamed(plan.printer);
+    if (!updated) DeletePrinterNamed(plan.printer);
     if (!had_driver && !same_files) fs::remove_all(target, ec);
     return Fail("the driver cannot set up printer '%s' from '%s'", Narrow(plan.printer.c_str()).c_str(), file.c_str());
   }

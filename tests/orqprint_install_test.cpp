@@ -2,6 +2,10 @@
 // refused description or a missing include change nothing installed;
 // replacing is one step; remove takes a printer and, with the last one,
 // its driver's files.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,6 +140,36 @@ TEST_F(InstallTest, ConcurrentReplacesKeepThePrinter) {
   orq_test::ProgramResult r = Run({"options", "quire30"});
   EXPECT_NE(r.out.find("copies"), std::string::npos);
   EXPECT_NE(r.out.find(" 5 "), std::string::npos) << r.out;
+}
+
+// A replacement killed at any point leaves the printer as it was or as it
+// was to become, and one that prints.
+TEST_F(InstallTest, KilledReplaceLeavesAPrinter) {
+  const std::string pdd = (Models() / "quire30.pdd").string();
+  ASSERT_EQ(Run({"install", pdd, "--quiet"}).exit_code, 0);
+  const std::string program = orq_test::BuiltProgram("orqprint");
+  for (int delay_us : {0, 2000, 5000, 10000, 20000, 40000}) {
+    SCOPED_TRACE(delay_us);
+    std::vector<std::string> args = {program, "--root", root_.path(), "install", pdd, "--replace", "--quiet"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(delay_us));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    orq_test::ProgramResult r = Run({"print", "--printer", "quire30", "-o", "font-mapping=ForceHost", "--output",
+                                     (fs::path(root_.path()) / "a.pxl").string(),
+                                     (Models() / "sample-job.page").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+  ASSERT_EQ(Run({"install", pdd, "--replace", "--quiet"}).exit_code, 0);
+  EXPECT_EQ(Staged(), std::vector<std::string>{});
 }
 
 // remove deletes the printer; the driver's files go with its last printer.

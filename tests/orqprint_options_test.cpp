@@ -100,7 +100,9 @@ TEST_F(OptionsTest, NamedChoicesAndTheirNumbers) {
     EXPECT_NE(r.err.find("is not a choice"), std::string::npos) << r.err;
   }
   for (const auto& [name, rest] : Listed()) {
-    if (name == "duplex") EXPECT_EQ(rest.find("none"), std::string::npos) << rest;
+    if (name == "duplex") {
+      EXPECT_EQ(rest.find("none"), std::string::npos) << rest;
+    }
   }
 }
 

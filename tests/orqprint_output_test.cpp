@@ -131,7 +131,9 @@ TEST_F(OutputTest, DestinationsKeepTheirKind) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / c.written)));
     EXPECT_TRUE(WholeJob(ReadFile(out / c.written)));
-    if (*c.link) EXPECT_TRUE(fs::is_symlink(out / c.link));
+    if (*c.link) {
+      EXPECT_TRUE(fs::is_symlink(out / c.link));
+    }
     EXPECT_EQ(Leftovers(out), std::vector<std::string>{});
   }
 }

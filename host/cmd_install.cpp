@@ -2,15 +2,30 @@
 // an installer and the spooler would.
 //
 // The description, the files it includes and its plug-in are copied into
-// the store's driver directory; the plug-in is named like the description
-// with the extension "DLL", where the driver looks for it.  A model without
-// a plug-in of its own gets the project's minimal plug-in.  Then the driver
-// and the printer are added to the spooler, and the printer interface
-// library runs its installation event (default settings, spooler forms).
+// a folder of their own in the store's driver directory, one for each
+// driver (named after the description's *Product); the plug-in is named
+// like the description with the extension "DLL", where the driver looks
+// for it.  A model without a plug-in of its own gets the project's minimal
+// plug-in.  The files are copied into a staging folder, compiled there as
+// the driver compiles them, and only then put in place, so that a refused
+// description changes nothing.  Then the driver and the printer are added
+// to the spooler, and the printer interface library runs its installation
+// event (default settings, spooler forms).
+//
+// A printer keeps the description it was installed with: another
+// description of the same model replaces the installed one only with
+// --replace, and then for every printer of the model.  Installs of one
+// store take turns (a lock file in the store).
 //
 // The printer's port is where its jobs go: the --output file, or "-" for
 // standard output; by default a file in the store, C:\output\<printer>.pxl.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>  // renameat2
+#include <stdlib.h>
 #include <strings.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +41,16 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "job_options.h"
 #include "orqui_library.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "platform/store.h"
 #include "printer_name.h"
+#include "printer_session.h"
+#include "settings/bdd_cache.h"
+#include "settings/bdd_format.h"
+#include "settings/pdd_compile.h"
 #include "spooler_util.h"
 #include "watermark_list.h"
 
@@ -62,8 +82,11 @@ const Command kInstallCommand = {"install", "install a printer from a printer de
                                  "  --name NAME    the printer's name (default: the file name of PDD without\n"
                                  "                 its extension)\n"
                                  "  --output FILE  where the printer's jobs go (its port): a file, or - for\n"
-                                 "                 standard output (default: C:\\output\\NAME.pxl in the store)\n"
-                                 "  --replace      replace an installed printer of the same name\n"
+                                 "                 standard output (default: output/NAME.pxl in the store)\n"
+                                 "  --replace      replace an installed printer of the same name (keeping\n"
+                                 "                 the settings the new description still offers), or the\n"
+                                 "                 installed description of the same model for all its\n"
+                                 "                 printers\n"
                                  "  --quiet        no message when the printer is installed\n"
                                  "\n"
                                  "The plug-in is the file beside PDD named like it with the extension DLL\n"
@@ -84,6 +107,7 @@ struct Plan {
 };
 
 bool ReadWholeFile(const fs::path& path, std::string* out) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;
@@ -119,12 +143,12 @@ std::vector<std::string> IncludedNames(std::string text) {
 
 // The description's included files, relative to its folder, checked to lie
 // inside it: they are copied beside it and read from there.  A missing
-// included file is left out, as the description reader passes over it.
+// included file is an error: the printer would lose what it holds.
 bool CollectIncludes(const fs::path& base_dir, const fs::path& file, int depth, std::set<fs::path>* seen,
                      std::vector<fs::path>* out, std::string* error) {
   std::string text;
   if (!ReadWholeFile(file, &text)) {
-    *error = "cannot read '" + file.string() + "'";
+    *error = file.string() + ": " + (errno ? std::strerror(errno) : "too large for a description");
     return false;
   }
   for (const std::string& raw : IncludedNames(text)) {
@@ -142,11 +166,11 @@ bool CollectIncludes(const fs::path& base_dir, const fs::path& file, int depth, 
       *error = "'" + file.filename().string() + "' includes too many files";
       return false;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(base_dir / rel, ec)) {
-      std::fprintf(stderr, "orqprint: warning: '%s' includes '%s', which is missing\n",
-                   file.filename().string().c_str(), raw.c_str());
-      continue;
+    struct stat st {};
+    if (::stat((base_dir / rel).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      const std::string why = S_ISREG(st.st_mode) || st.st_mode == 0 ? std::strerror(errno) : "not a regular file";
+      *error = file.filename().string() + ": cannot include '" + raw + "': " + why;
+      return false;
     }
     out->push_back(rel);
     if (!CollectIncludes(base_dir, base_dir / rel, depth + 1, seen, out, error)) return false;
@@ -274,26 +298,65 @@ bool DriverDirectory(std::u16string* windows, fs::path* native, std::string* err
   return true;
 }
 
-// Copies the files and adds the driver (added again, it is replaced, as an
-// upgrade replaces it).
-bool AddDriver(const Plan& plan, std::string* error) {
-  std::u16string dir_w;
-  fs::path dir;
-  if (!DriverDirectory(&dir_w, &dir, error)) return false;
+// The folder of a driver's files in the driver directory: its name made
+// plain, and a number of the whole name, so that two names never share one.
+std::string DriverFolder(const std::u16string& driver) {
+  std::string plain = PortFileName(driver);
+  if (plain.size() > 48) plain.resize(48);
+  uint32_t h = 2166136261u;
+  for (char16_t c : driver) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "-%08x", h);
+  return plain + tail;
+}
+
+// Copies the description, its includes and its plug-in into `folder`.
+bool CopyDriverFiles(const Plan& plan, const fs::path& folder, std::string* error) {
   const std::string file = plan.description.filename().string();
   const fs::path source_dir = plan.description.parent_path();
-  if (!CopyInto(plan.description, dir / file, error)) return false;
-  std::u16string dependent;
+  if (!CopyInto(plan.description, folder / file, error)) return false;
   for (const fs::path& rel : plan.includes) {
-    if (!CopyInto(source_dir / rel, dir / rel, error)) return false;
-    dependent += Wide(rel.string()) + u'\0';
+    if (!CopyInto(source_dir / rel, folder / rel, error)) return false;
   }
+  return CopyInto(plan.plugin, folder / PlugInName(file), error);
+}
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::string x, y;
+  return ReadWholeFile(a, &x) && ReadWholeFile(b, &y) && x == y;
+}
+
+// Whether `folder` holds exactly the files the plan would copy.
+bool HoldsSameFiles(const Plan& plan, const fs::path& folder) {
+  const std::string file = plan.description.filename().string();
+  if (!SameBytes(plan.description, folder / file)) return false;
+  for (const fs::path& rel : plan.includes) {
+    if (!SameBytes(plan.description.parent_path() / rel, folder / rel)) return false;
+  }
+  return SameBytes(plan.plugin, folder / PlugInName(file));
+}
+
+// Compiles the description at `path` as the driver will.
+bool Compiles(const fs::path& path) {
+  HGLOBAL header = DDIStartup(nullptr);
+  auto* h = header ? static_cast<BDD*>(GlobalLock(header)) : nullptr;
+  const bool ok = h && DDIReadPDDFile(0, header, h, Wide(path.string()).c_str());
+  if (h) GlobalUnlock(header);
+  if (header) BddFree(header);
+  return ok;
+}
+
+// Adds the driver whose files are in `folder_w` (added again, it is
+// replaced, as an upgrade replaces it).
+bool AddDriver(const Plan& plan, const std::u16string& folder_w, std::string* error) {
+  const std::string file = plan.description.filename().string();
+  std::u16string dependent;
+  for (const fs::path& rel : plan.includes) dependent += Wide(rel.string()) + u'\0';
   const std::string plugin = PlugInName(file);
-  if (!CopyInto(plan.plugin, dir / plugin, error)) return false;
   dependent += Wide(plugin) + u'\0';
   dependent += u'\0';
 
-  std::u16string data_file = dir_w + u"\\" + Wide(file);
+  std::u16string data_file = folder_w + u"\\" + Wide(file);
   std::u16string driver_path = kOrqGfxName;
   std::u16string config_file = kOrqUiName;
   std::u16string name = plan.driver;
@@ -353,6 +416,121 @@ void UpgradeOtherPrinters(const OrqUi& ui, const std::u16string& driver, const s
   }
 }
 
+// Installs of one store take turns: a lock on a file in the store, held
+// until the program ends.
+bool LockStore(std::string* error) {
+  static int fd = -1;
+  if (fd >= 0) return true;
+  std::error_code ec;
+  const std::string root = OrqStoreRoot();
+  fs::create_directories(root, ec);
+  const std::string path = root + "/install.lock";
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
+// The printers that use `driver`, other than `except`.
+std::vector<std::u16string> PrintersOf(const std::u16string& driver, const std::u16string& except) {
+  std::vector<std::u16string> names;
+  SpoolerRecord all;
+  DWORD count = 0;
+  if (!EnumPrinters2(&all, &count)) return names;
+  const auto* printers = all.as<PRINTER_INFO_2W>();
+  for (DWORD i = 0; printers && i < count; ++i) {
+    if (!printers[i].pDriverName || !printers[i].pPrinterName || driver != printers[i].pDriverName) continue;
+    if (except == printers[i].pPrinterName) continue;
+    names.push_back(printers[i].pPrinterName);
+  }
+  return names;
+}
+
+// The job options a printer has now, as "NAME=VALUE".
+std::vector<std::string> CurrentOptions(const std::u16string& printer) {
+  std::vector<std::string> out;
+  PrinterSession session;
+  std::string error;
+  if (!session.Open(Narrow(printer.c_str()), PRINTER_ACCESS_USE, &error)) return out;
+  PrinterOptions options(&session.settings, session.color_device);
+  for (const JobOption& option : AllJobOptions()) {
+    if (!options.IsOffered(option)) continue;
+    std::string value = options.Current(option);
+    if (!value.empty()) out.push_back(std::string(option.name) + "=" + value);
+  }
+  return out;
+}
+
+// Gives the printer those of `kept` that its description still offers.
+void RestoreOptions(const std::u16string& printer, const std::vector<std::string>& kept) {
+  if (kept.empty()) return;
+  PrinterSession session;
+  std::string error;
+  if (!session.Open(Narrow(printer.c_str()), PRINTER_ALL_ACCESS, &error)) return;
+  PrinterOptions options(&session.settings, session.color_device);
+  for (const std::string& assignment : kept) {
+    std::string why;
+    options.Assign(assignment, &why);  // an option the description no longer has stays at its default
+  }
+  if (!session.settings.StoreAsDefaults(&error)) {
+    std::fprintf(stderr, "orqprint: warning: the settings of '%s' could not be kept: %s\n",
+                 Narrow(printer.c_str()).c_str(), error.c_str());
+  }
+}
+
+// The folder's files take the place of `target`'s in one step.
+bool PutInPlace(const fs::path& staged, const fs::path& target, std::string* error) {
+  std::error_code ec;
+  if (fs::exists(target, ec)) {
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      *error = "cannot put the driver's files at '" + target.string() + "': " + std::strerror(errno);
+      return false;
+    }
+    fs::remove_all(staged, ec);  // now the old files
+    return true;
+  }
+  if (std::rename(staged.c_str(), target.c_str()) != 0) {
+    *error = "cannot put the driver's files at '" + target.string() + "': " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// A staging folder in the driver directory, removed with what is in it
+// unless it was put in place.
+class Staging {
+ public:
+  ~Staging() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  bool Create(const fs::path& dir, std::string* error) {
+    std::string pattern = (dir / ".staging-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      *error = "cannot create a folder in '" + dir.string() + "': " + std::strerror(errno);
+      return false;
+    }
+    path_ = pattern;
+    return true;
+  }
+  const fs::path& path() const { return path_; }
+  void Release() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+// The port as the file it writes ("-": standard output).
+std::string ShownPort(const std::u16string& port) {
+  if (port == u"-") return "standard output";
+  if (port.find(u':') == 1 || port[0] == u'\\') return OrqMapPath(port.c_str());
+  return Narrow(port.c_str());
+}
+
 int Run(const std::vector<std::string>& args) {
   const Command& self = kInstallCommand;
   ParsedArgs parsed;
@@ -363,10 +541,13 @@ int Run(const std::vector<std::string>& args) {
 
   Plan plan;
   std::error_code ec;
-  plan.description = fs::absolute(parsed.positional[0], ec);
-  if (ec || !fs::is_regular_file(plan.description, ec)) {
-    return Fail("no printer description at '%s'", parsed.positional[0].c_str());
+  const std::string& given = parsed.positional[0];
+  plan.description = fs::absolute(given, ec);
+  struct stat st {};
+  if (ec || ::stat(plan.description.c_str(), &st) != 0) {
+    return Fail("%s: %s", given.c_str(), std::strerror(ec ? ec.value() : errno));
   }
+  if (!S_ISREG(st.st_mode)) return Fail("%s: %s", given.c_str(), S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
   const std::string file = plan.description.filename().string();
   if (file.size() <= 3) return Fail("the description's file name '%s' is too short", file.c_str());
   std::set<fs::path> seen;
@@ -387,11 +568,13 @@ int Run(const std::vector<std::string>& args) {
   } else {
     plan.port = u"C:\\output\\" + Wide(PortFileName(plan.printer)) + u".pxl";
   }
+  const bool replace = parsed.Has("replace");
 
+  if (!LockStore(&error)) return Fail("%s", error.c_str());
   Printer existing;
   const bool exists = existing.Open(plan.printer, PRINTER_ACCESS_USE);
   existing.Close();
-  if (exists && !parsed.Has("replace")) {
+  if (exists && !replace) {
     return Fail("printer '%s' is installed already (use --replace to install it again)",
                 Narrow(plan.printer.c_str()).c_str());
   }
@@ -401,23 +584,82 @@ int Run(const std::vector<std::string>& args) {
   plan.plugin = ChoosePlugIn(plan.description, ui);
   if (plan.plugin.empty()) return Fail("no plug-in for '%s', and the minimal plug-in is missing", file.c_str());
 
-  // The driver replaces one of the same name; its other printers are told.
-  bool had_driver = false;
-  {
-    SpoolerRecord all;
-    DWORD count = 0;
-    if (EnumPrinters2(&all, &count)) {
-      const auto* printers = all.as<PRINTER_INFO_2W>();
-      for (DWORD i = 0; printers && i < count; ++i) {
-        if (printers[i].pDriverName && plan.driver == printers[i].pDriverName) had_driver = true;
+  std::u16string dir_w;
+  fs::path dir;
+  if (!DriverDirectory(&dir_w, &dir, &error)) return Fail("%s", error.c_str());
+  // Installs take turns: a staging folder found now was left by one that
+  // was killed.
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().filename().string().rfind(".staging-", 0) == 0) fs::remove_all(e.path(), ec);
+  }
+  const std::string folder = DriverFolder(plan.driver);
+  const fs::path target = dir / folder;
+  const std::u16string target_w = dir_w + u"\\" + Wide(folder);
+
+  // Printers of this model keep their description unless told otherwise.
+  const bool same_files = HoldsSameFiles(plan, target);
+  const std::vector<std::u16string> others = PrintersOf(plan.driver, plan.printer);
+  if (!same_files && !others.empty() && !replace) {
+    std::string names;
+    for (const std::u16string& n : others) names += (names.empty() ? "'" : ", '") + Narrow(n.c_str()) + "'";
+    return Fail("printer%s %s of '%s' use%s another description of that model; give --replace to put '%s' in its "
+                "place for them too",
+                others.size() == 1 ? "" : "s", names.c_str(), Narrow(plan.driver.c_str()).c_str(),
+                others.size() == 1 ? "s" : "", given.c_str());
+  }
+
+  // The files are checked where they will be read from before anything
+  // installed changes.
+  if (!same_files) {
+    Staging staging;
+    if (!staging.Create(dir, &error) || !CopyDriverFiles(plan, staging.path(), &error)) return Fail("%s", error.c_str());
+    if (!Compiles(staging.path() / file)) {
+      return Fail("%s: the driver cannot compile it (see orqpdd check %s)", given.c_str(), given.c_str());
+    }
+    if (!PutInPlace(staging.path(), target, &error)) return Fail("%s", error.c_str());
+    staging.Release();
+  }
+
+  // From here the printer is replaced as one step: the signals that end a
+  // job wait until it is done.
+  const std::vector<std::string> kept = exists ? CurrentOptions(plan.printer) : std::vector<std::string>{};
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+  struct Unblock {
+    sigset_t mask;
+    ~Unblock() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } unblock{old_mask};
+
+  const bool had_driver = !others.empty();
+  if (!AddDriver(plan, target_w, &error)) return Fail("%s", error.c_str());
+  // A printer of the same model is set up again where it stands, so that
+  // it is never missing; one of another model is made anew.
+  bool updated = false;
+  if (exists) {
+    Printer p;
+    SpoolerRecord record;
+    const PRINTER_INFO_2W* info = p.Open(plan.printer, PRINTER_ALL_ACCESS) && GetPrinterRecord(p.handle(), 2, &record)
+                                      ? record.as<PRINTER_INFO_2W>()
+                                      : nullptr;
+    if (info && info->pDriverName && plan.driver == info->pDriverName) {
+      std::u16string port = plan.port;
+      PRINTER_INFO_2W change{};
+      change.pPortName = port.data();
+      if (!SetPrinterW(p.handle(), 2, reinterpret_cast<LPBYTE>(&change), 0)) {
+        return Fail("cannot change the port of '%s': %s", Narrow(plan.printer.c_str()).c_str(),
+                    SpoolerError(GetLastError()).c_str());
       }
+      updated = true;
     }
   }
-  if (!AddDriver(plan, &error)) return Fail("%s", error.c_str());
-  if (exists && !DeletePrinterNamed(plan.printer)) {
+  if (exists && !updated && !DeletePrinterNamed(plan.printer)) {
     return Fail("cannot remove the installed printer '%s'", Narrow(plan.printer.c_str()).c_str());
   }
-  if (!AddPrinter(plan, &error)) return Fail("%s", error.c_str());
+  if (!updated && !AddPrinter(plan, &error)) return Fail("%s", error.c_str());
 
   // A port in the store needs its folder.
   if (plan.port.rfind(u"C:\\", 0) == 0) {
@@ -434,22 +676,21 @@ int Run(const std::vector<std::string>& args) {
 
   std::u16string name = plan.printer;
   if (!ui.DrvPrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) {
-    // A printer without settings cannot print: it goes again.
-    DeletePrinterNamed(plan.printer);
+    // A new printer without settings cannot print: it goes again, and the
+    // files of a driver no printer uses go with it.
+    if (!updated) DeletePrinterNamed(plan.printer);
+    if (!had_driver && !same_files) fs::remove_all(target, ec);
     return Fail("the driver cannot set up printer '%s' from '%s'", Narrow(plan.printer.c_str()).c_str(), file.c_str());
   }
   if (!HasStoredDefaults(plan.printer)) {
-    DeletePrinterNamed(plan.printer);
+    if (!updated) DeletePrinterNamed(plan.printer);
     return Fail("the default settings of printer '%s' cannot be stored", Narrow(plan.printer.c_str()).c_str());
   }
-  if (had_driver) {
-    std::u16string dir_w;
-    fs::path dir;
-    if (DriverDirectory(&dir_w, &dir, &error)) UpgradeOtherPrinters(ui, plan.driver, plan.printer, dir_w);
-  }
+  RestoreOptions(plan.printer, kept);
+  if (had_driver && !same_files) UpgradeOtherPrinters(ui, plan.driver, plan.printer, target_w);
   if (parsed.Has("quiet")) return kExitDone;
   std::printf("installed printer '%s' (%s), port %s\n", Narrow(plan.printer.c_str()).c_str(), file.c_str(),
-              Narrow(plan.port.c_str()).c_str());
+              ShownPort(plan.port).c_str());
   return kExitDone;
 }
 

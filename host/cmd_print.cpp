@@ -12,17 +12,25 @@
 // place only when the job went through and its stream is whole; a failed
 // job leaves nothing behind.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
@@ -37,7 +45,6 @@
 #include "platform/store.h"
 #include "platform/version.h"
 #include "printer_session.h"
-#include "pxldump/decoder.h"
 #include "spooler_util.h"
 
 namespace fs = std::filesystem;
@@ -117,16 +124,171 @@ bool TakeJobOptions(std::vector<std::string>* args, std::vector<std::string>* op
   return true;
 }
 
+// Page scripts are read up to this size.
+constexpr size_t kMaxScriptBytes = 64u << 20;
+
+// "FILE: reason" for a file that cannot be read.
+std::string FileError(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+// Reads all of `fd` up to kMaxScriptBytes; false with the reason.
+bool ReadAllOf(int fd, const std::string& name, std::string* out, std::string* error) {
+  out->clear();
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = FileError(name, errno);
+      return false;
+    }
+    if (n == 0) return true;
+    if (out->size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+      *error = name + ": longer than a page script may be (64 MiB)";
+      return false;
+    }
+    out->append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// A page script from a regular file ("-": standard input).
 bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read '" + path + "'";
+  if (path == "-") return ReadAllOf(STDIN_FILENO, "standard input", out, error);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = FileError(path, errno);
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    *error = FileError(path, errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    *error = FileError(path, EISDIR);
+    ok = false;
+  } else if (!S_ISREG(st.st_mode)) {
+    *error = path + ": not a regular file";
+    ok = false;
+  }
+  if (ok) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ok = ReadAllOf(fd, path, out, error);
+  }
+  ::close(fd);
+  return ok;
+}
+
+// What an input file is, by its first bytes.
+enum class InputKind { kScript, kImage, kPostScript };
+
+InputKind KindOf(const std::string& bytes) {
+  auto starts = [&](std::string_view sig) { return bytes.compare(0, sig.size(), sig) == 0; };
+  if (starts("\x89PNG\r\n\x1a\n")) return InputKind::kImage;
+  if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
+      std::isspace(static_cast<unsigned char>(bytes[2]))) {
+    return InputKind::kImage;
+  }
+  if (starts("%!") || starts("\x04%!") || starts("%PDF-") || starts("\xc5\xd0\xd3\xc6")) return InputKind::kPostScript;
+  return InputKind::kScript;
+}
+
+// What a signal that ends the job has to take away: the job's file beside
+// its destination and the temporary store.
+struct Leftovers {
+  std::mutex lock;
+  std::string partial;
+  std::string store;
+};
+
+Leftovers& JobLeftovers() {
+  static auto* l = new Leftovers;
+  return *l;
+}
+
+// Removes the tree below the open folder `dir` and closes it, with system
+// calls only: it runs while the job's thread is stopped wherever it was,
+// perhaps inside the allocator.
+void RemoveTreeAt(int dir, int depth) {
+  alignas(8) char buf[4096];
+  for (;;) {
+    long n = syscall(SYS_getdents64, dir, buf, sizeof buf);
+    if (n <= 0) break;
+    bool removed = false;
+    for (long off = 0; off < n;) {
+      struct Entry {
+        uint64_t ino;
+        int64_t off;
+        unsigned short reclen;
+        unsigned char type;
+        char name[1];
+      };
+      const auto* e = reinterpret_cast<const Entry*>(buf + off);
+      off += e->reclen;
+      if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0) continue;
+      if (::unlinkat(dir, e->name, 0) == 0) {
+        removed = true;
+        continue;
+      }
+      if (depth < 32) {
+        int sub = ::openat(dir, e->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) RemoveTreeAt(sub, depth + 1);
+      }
+      if (::unlinkat(dir, e->name, AT_REMOVEDIR) == 0) removed = true;
+    }
+    // Entries removed while reading may shift the rest: read again.
+    if (removed) ::lseek(dir, 0, SEEK_SET);
+  }
+  ::close(dir);
+}
+
+volatile sig_atomic_t g_job_stopped = 0;
+
+// The job's thread waits here once the program is ending on a signal.
+void StopJobThread(int) {
+  g_job_stopped = 1;
+  for (;;) ::pause();
+}
+
+// SIGINT, SIGTERM and SIGHUP go to a thread of their own, which stops the
+// job where it is, removes what it left and ends the program with 128 +
+// the signal.  Called on the job's thread before any other thread starts,
+// so that every thread blocks them.
+void WatchSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // A reader that goes away is a failed write, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = StopJobThread;
+    sigfillset(&stop.sa_mask);
+    sigaction(SIGUSR2, &stop, nullptr);
+    const pthread_t job = pthread_self();
+    std::thread([set, job] {
+      int sig = 0;
+      while (sigwait(&set, &sig) != 0) {
+      }
+      Leftovers& l = JobLeftovers();
+      // Taken first, so that the job is not stopped half way through
+      // naming what it created.
+      l.lock.lock();
+      pthread_kill(job, SIGUSR2);
+      for (int i = 0; i < 2000 && !g_job_stopped; ++i) ::usleep(500);
+      if (!l.partial.empty()) ::unlink(l.partial.c_str());
+      if (!l.store.empty()) {
+        int dir = ::open(l.store.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir >= 0) RemoveTreeAt(dir, 0);
+        ::rmdir(l.store.c_str());
+      }
+      std::_Exit(128 + sig);
+    }).detach();
+  });
 }
 
 // A store of its own for a printer that lives only for this job.
@@ -134,8 +296,11 @@ class TemporaryStore {
  public:
   ~TemporaryStore() {
     if (dir_.empty()) return;
+    Leftovers& l = JobLeftovers();
+    std::lock_guard<std::mutex> guard(l.lock);
     std::error_code ec;
     fs::remove_all(dir_, ec);
+    l.store.clear();
   }
 
   bool Create(std::string* error) {
@@ -143,11 +308,15 @@ class TemporaryStore {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orqprint-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
+    Leftovers& l = JobLeftovers();
+    std::lock_guard<std::mutex> guard(l.lock);
     if (!mkdtemp(buf.data())) {
-      *error = "cannot create a temporary folder: " + std::string(std::strerror(errno));
+      *error = "cannot create a temporary folder in " + pattern.substr(0, pattern.rfind('/')) + ": " +
+               std::strerror(errno);
       return false;
     }
     dir_ = buf.data();
+    l.store = dir_;
     OrqSetStoreRoot((dir_ + "/store").c_str());
     return true;
   }
@@ -158,82 +327,102 @@ class TemporaryStore {
   std::string dir_;
 };
 
-// The file of a job before it is handed over: created beside its
-// destination (or in the temporary folder for standard output), renamed
-// into place or copied out at the end, removed on failure.
-class PendingOutput {
+// Where a job goes.  Standard output and whatever is not a regular file
+// (a device, a FIFO, a socket) are written in place as the job runs.  A
+// regular file or a new name gets the job in a file beside it, renamed
+// over it only when the job went through; a symbolic link is followed to
+// the file it names, and stays a link.
+class JobOutput {
  public:
-  ~PendingOutput() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
+  ~JobOutput() { Discard(); }
 
-  bool Create(const std::string& destination, std::string* error) {
-    to_stdout_ = destination == "-";
-    std::string base;
-    if (to_stdout_) {
-      const char* tmp = std::getenv("TMPDIR");
-      base = std::string(tmp && *tmp ? tmp : "/tmp") + "/orqprint-out";
-    } else {
-      std::error_code ec;
-      fs::path target = fs::absolute(destination, ec);
-      if (ec) {
-        *error = "cannot use '" + destination + "' as output";
+  bool Open(const std::string& destination, std::string* error) {
+    if (destination == "-") {
+      spool_path_ = "-";
+      return true;
+    }
+    std::error_code ec;
+    fs::path target = fs::absolute(destination, ec);
+    if (ec) {
+      *error = FileError(destination, ec.value());
+      return false;
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        *error = FileError(destination, EISDIR);
         return false;
       }
-      destination_ = target.string();
-      base = destination_;
+      if (!S_ISREG(st.st_mode)) {
+        spool_path_ = target.string();
+        return true;
+      }
+    } else if (errno != ENOENT) {
+      *error = FileError(destination, errno);
+      return false;
     }
-    std::string pattern = base + ".part-XXXXXX";
+    // The file a link names (even one that does not exist yet) is the one
+    // replaced.
+    fs::path real = target;
+    for (int hops = 0; fs::is_symlink(real, ec); ++hops) {
+      fs::path next = fs::read_symlink(real, ec);
+      if (ec || hops >= 40) {
+        *error = FileError(destination, ec ? ec.value() : ELOOP);
+        return false;
+      }
+      real = next.is_absolute() ? next : real.parent_path() / next;
+    }
+    destination_ = real.lexically_normal().string();
+    std::string pattern = destination_ + ".part-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
+    Leftovers& l = JobLeftovers();
+    std::lock_guard<std::mutex> guard(l.lock);
     int fd = mkstemp(buf.data());
     if (fd < 0) {
-      *error = "cannot create '" + pattern.substr(0, pattern.size() - 7) + "...': " + std::strerror(errno);
+      *error = "cannot create a file beside '" + destination + "': " + std::strerror(errno);
       return false;
     }
     ::close(fd);
-    path_ = buf.data();
+    spool_path_ = partial_ = l.partial = buf.data();
     return true;
   }
 
-  const std::string& path() const { return path_; }
+  // The native path the spooler writes ("-": standard output).
+  const std::string& spool_path() const { return spool_path_; }
 
+  // Puts the job in place; false with the reason.
   bool Commit(std::string* error) {
-    if (to_stdout_) {
-      std::ifstream in(path_, std::ios::binary);
-      std::fflush(stdout);
-      char chunk[65536];
-      while (in) {
-        in.read(chunk, sizeof chunk);
-        std::streamsize n = in.gcount();
-        if (n > 0 && std::fwrite(chunk, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n)) {
-          *error = "cannot write to standard output";
-          return false;
-        }
-      }
-      if (std::fflush(stdout) != 0) {
-        *error = "cannot write to standard output";
-        return false;
-      }
-      return true;
-    }
+    if (partial_.empty()) return true;
     // A job in the store is private to its user; a file elsewhere keeps
     // the permissions a new file of the user gets.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(path_.c_str(), OrqIsInStore(destination_) ? kStoreFileMode : 0666 & ~mask);
-    if (std::rename(path_.c_str(), destination_.c_str()) != 0) {
+    ::chmod(partial_.c_str(), OrqIsInStore(destination_) ? kStoreFileMode : 0666 & ~mask);
+    Leftovers& l = JobLeftovers();
+    std::lock_guard<std::mutex> guard(l.lock);
+    if (std::rename(partial_.c_str(), destination_.c_str()) != 0) {
       *error = "cannot put the job at '" + destination_ + "': " + std::strerror(errno);
       return false;
     }
-    path_.clear();
+    partial_.clear();
+    l.partial.clear();
     return true;
   }
 
+  void Discard() {
+    if (partial_.empty()) return;
+    Leftovers& l = JobLeftovers();
+    std::lock_guard<std::mutex> guard(l.lock);
+    ::unlink(partial_.c_str());
+    partial_.clear();
+    l.partial.clear();
+  }
+
  private:
-  bool to_stdout_ = false;
-  std::string destination_;
-  std::string path_;
+  std::string destination_;  // the real path of a file replaced at the end
+  std::string partial_;      // the job's file beside it
+  std::string spool_path_;
 };
 
 // Part i (0 major, 1 minor) of orqprint's version "MAJOR.MINOR.PATCH".
@@ -307,6 +496,8 @@ int Run(const std::vector<std::string>& raw_args) {
   if (parsed.Has("pdd") && parsed.Value("pdd").empty()) return UsageError(self, "option '--pdd' needs a file");
   if (parsed.Has("output") && parsed.Value("output").empty()) return UsageError(self, "option '--output' needs a file");
 
+  WatchSignals();
+
   // The scripts are read whole before anything is installed or printed.
   std::vector<ScriptPage> pages;
   std::u16string document;
@@ -316,16 +507,31 @@ int Run(const std::vector<std::string>& raw_args) {
     if (!ParsePageScript(text, kSampleScript, &pages, &error)) return Fail("%s", error.c_str());
     document = u"orqprint sample job";
   }
+  bool read_stdin = false;
   for (const std::string& input : parsed.positional) {
+    const bool from_stdin = input == "-";
+    if (from_stdin && read_stdin) return UsageError(self, "standard input (-) is given twice");
+    read_stdin = read_stdin || from_stdin;
+    const std::string source = from_stdin ? "standard input" : input;
     std::string text;
     // A page image prints as a page of its own, fitted to the page.
-    if (IsPageImageName(input)) {
+    if (!from_stdin && IsPageImageName(input)) {
       text = ImagePageScript(fs::absolute(input).string());
-    } else if (!ReadWhole(input, &text, &error)) {
-      return Fail("%s", error.c_str());
+    } else {
+      if (!ReadWhole(input, &text, &error)) return Fail("%s", error.c_str());
+      switch (KindOf(text)) {
+        case InputKind::kImage:
+          if (from_stdin) return Fail("standard input: a page image is printed from its file, not from standard input");
+          text = ImagePageScript(fs::absolute(input).string());
+          break;
+        case InputKind::kPostScript:
+          return Fail("%s: not a page script (PostScript is not printed; see docs/page-script.md)", source.c_str());
+        case InputKind::kScript:
+          break;
+      }
     }
-    if (!ParsePageScript(text, input, &pages, &error)) return Fail("%s", error.c_str());
-    if (document.empty()) document = Wide(fs::path(input).filename().string());
+    if (!ParsePageScript(text, source, &pages, &error)) return Fail("%s", error.c_str());
+    if (document.empty()) document = from_stdin ? u"standard input" : Wide(fs::path(input).filename().string());
   }
   if (pages.empty()) return Fail("the page scripts hold no page");
 
@@ -357,6 +563,22 @@ int Run(const std::vector<std::string>& raw_args) {
     if (!options.Assign(o, &why)) return Fail("%s: %s", printer_name.c_str(), why.c_str());
   }
 
+  // What the driver takes but this job cannot show is said, by name.
+  struct NotCarriedOut {
+    const char* option;
+    const char* unless;  // the value that asks for nothing
+    const char* why;
+  };
+  static constexpr NotCarriedOut kNotCarriedOut[] = {
+      {"watermark", "0", "watermarks are not drawn yet"},
+  };
+  for (const NotCarriedOut& n : kNotCarriedOut) {
+    const JobOption* option = FindJobOption(n.option);
+    if (!option || !options.IsOffered(*option)) continue;
+    const std::string value = options.Current(*option);
+    if (value != n.unless) std::fprintf(stderr, "orqprint: warning: %s=%s: %s\n", n.option, value.c_str(), n.why);
+  }
+
   std::string destination = parsed.Value("output");
   if (destination.empty()) {
     if (parsed.Has("printer")) {
@@ -367,22 +589,35 @@ int Run(const std::vector<std::string>& raw_args) {
       destination = "-";
     }
   }
-  PendingOutput output;
-  if (!output.Create(destination, &error)) return Fail("%s", error.c_str());
+  // Collated copies are the print processor's: the driver prints each
+  // page once and the document is played once for each copy.
+  std::vector<ScriptPage> played;
+  const tagDRVDEVMODE* dm = session.settings.devmode();
+  const int sets = dm && dm->dmPublic.dmCollate == 1 ? std::max<int>(1, dm->dmPublic.dmCopies) : 1;
+  if (sets > 1) {
+    played.reserve(pages.size() * static_cast<size_t>(sets));
+    for (int i = 0; i < sets; ++i) played.insert(played.end(), pages.begin(), pages.end());
+  }
+  const std::vector<ScriptPage>& job_pages = sets > 1 ? played : pages;
+
+  JobOutput output;
+  if (!output.Open(destination, &error)) return Fail("%s", error.c_str());
 
   JobRequest request;
   request.session = &session;
   request.document = document;
-  request.output = output.path();
-  request.pages = &pages;
-  request.progress = pages.size() >= kProgressPages && isatty(STDERR_FILENO);
-  if (!RunGfxJob(request, &error)) return Fail("the job failed: %s", error.c_str());
-
-  // A stream cut short (a write lost on the way) is no job.
-  std::string bytes;
-  if (!ReadWhole(output.path(), &bytes, &error)) return Fail("%s", error.c_str());
-  pxldump::Stream stream = pxldump::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (!stream.ok()) return Fail("the job failed: its output is not whole (%s)", FormatFault(*stream.fault).c_str());
+  request.output = output.spool_path();
+  request.pages = &job_pages;
+  request.progress = job_pages.size() >= kProgressPages && isatty(STDERR_FILENO);
+  if (!RunGfxJob(request, &error)) {
+    // A write that fell short is told by the system's reason for it.
+    if (int why = OrqPortWriteError(session.printer.handle())) {
+      return Fail("%s", FileError(destination == "-" ? "standard output" : destination, why).c_str());
+    }
+    return Fail("the job failed: %s", error.c_str());
+  }
+  // The job's writes were each checked as the job ran, and a short one
+  // fails the job: what reached the port is the whole stream.
   if (!output.Commit(&error)) return Fail("%s", error.c_str());
   if (destination != "-") {
     std::fprintf(stderr, "orqprint: printed %zu page%s on '%s' to %s\n", pages.size(), pages.size() == 1 ? "" : "s",

@@ -11,6 +11,7 @@
 #include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "settings_api.h"
+#include "platform/store.h"
 #include "spooler_util.h"
 #include "table.h"
 
@@ -78,7 +79,12 @@ int Run(const std::vector<std::string>& args) {
   const auto* printers = all.as<PRINTER_INFO_2W>();
   for (DWORD i = 0; i < count; ++i) {
     const PRINTER_INFO_2W& p = printers[i];
-    table.Add({Narrow(p.pPrinterName), ModelOf(p), Narrow(p.pPortName)});
+    // A port in the store is shown as the file it writes.
+    std::u16string port = p.pPortName ? p.pPortName : u"";
+    std::string shown = port == u"-" ? "standard output"
+                        : port.find(u':') == 1 || (!port.empty() && port[0] == u'\\') ? OrqMapPath(port.c_str())
+                                                                                        : Narrow(port.c_str());
+    table.Add({Narrow(p.pPrinterName), ModelOf(p), shown});
   }
   table.Print(stdout);
   return damaged.empty() ? kExitDone : kExitFailed;

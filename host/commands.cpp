@@ -15,6 +15,7 @@ const Command* const kCommands[] = {
     &kSetCommand,
     &kPrintCommand,
     &kPropertiesCommand,
+    &kRemoveCommand,
 };
 
 }  // namespace

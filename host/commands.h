@@ -11,5 +11,6 @@ extern const Command kOptionsCommand;   // cmd_options.cpp
 extern const Command kSetCommand;       // cmd_set.cpp
 extern const Command kPrintCommand;     // cmd_print.cpp
 extern const Command kPropertiesCommand;  // cmd_properties.cpp
+extern const Command kRemoveCommand;      // cmd_remove.cpp
 
 }  // namespace orqprint

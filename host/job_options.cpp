@@ -20,7 +20,26 @@ constexpr DWORD kKeyCustomMinWidth = 57;  // 58 length, 59 and 60 the largest
 constexpr DWORD kKeyWatermark = 74;
 
 constexpr NamedCode kOrientations[] = {{"portrait", 0}, {"landscape", 1}, {"portrait-180", 2}, {"landscape-180", 3}};
-constexpr NamedCode kDuplexModes[] = {{"none", 0}, {"simplex", 1}, {"short-edge", 2}, {"long-edge", 3}};
+// "none" is what a devmode without a duplex setting holds; "off" says
+// simplex as a user might.
+constexpr NamedCode kDuplexModes[] = {
+    {"simplex", 1}, {"long-edge", 3}, {"short-edge", 2}, {"none", 0, false}, {"off", 1, false}};
+// Booklet and sheet-order modes: 5 and 6 are 1 and 4 with each side's
+// halves mirrored; 8 is 7 with each interleaved sheet a copy of the page
+// after it.
+constexpr NamedCode kBookletModes[] = {{"off", 0},
+                                       {"booklet", 1},
+                                       {"half-sheets", 2},
+                                       {"cut-and-stack", 3},
+                                       {"bundled-booklet", 4},
+                                       {"booklet-mirrored", 5},
+                                       {"bundled-booklet-mirrored", 6},
+                                       {"interleave", 7},
+                                       {"interleave-copies", 8}};
+constexpr NamedCode kStartCorners[] = {{"top-left", 0}, {"top-right", 1}, {"bottom-left", 2}, {"bottom-right", 3}};
+constexpr NamedCode kNupOrders[] = {{"across", 0}, {"down", 1}};
+constexpr NamedCode kCoverPrinting[] = {{"blank", 0},      {"printed", 1},   {"both-sides", 2},
+                                        {"front-only", 3}, {"back-only", 4}, {"blank-both-sides", 5}};
 constexpr NamedCode kPagesPerSheet[] = {{"1", 1}, {"2", 2}, {"4", 4}, {"6", 6}, {"8", 8}, {"9", 9}, {"16", 16}};
 
 using K = OptionKind;
@@ -49,11 +68,11 @@ constexpr JobOption kOptions[] = {
   // Pages per sheet and booklets.
   {"nup", "pages per sheet", K::kNamed, 43, 0, O::kAlways, A::kOne, 0, 0, kPagesPerSheet, nullptr},
   {"nup-border", "border round each page of a sheet", K::kSwitch, 44, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
-  {"nup-corner", "corner of the sheet the first page takes (0 to 3)", K::kNumber, 91, 0, O::kAlways, A::kOne, 0, 3,
-   {}, nullptr},
-  {"nup-order", "pages across (0) or down (1) the sheet first", K::kNumber, 92, 0, O::kAlways, A::kOne, 0, 1, {},
+  {"nup-corner", "corner of the sheet the first page takes", K::kNamed, 91, 0, O::kAlways, A::kOne, 0, 3,
+   kStartCorners, nullptr},
+  {"nup-order", "pages across or down the sheet first", K::kNamed, 92, 0, O::kAlways, A::kOne, 0, 1, kNupOrders,
    nullptr},
-  {"booklet", "booklet or sheet-order mode (0 off)", K::kNumber, 45, 0, O::kAlways, A::kOne, 0, 8, {}, nullptr},
+  {"booklet", "booklet or sheet-order mode", K::kNamed, 45, 0, O::kAlways, A::kOne, 0, 8, kBookletModes, nullptr},
   {"creep", "booklet creep", K::kNumber, 206, 0, O::kAlways, A::kValue, -32768, 32767, {}, nullptr},
   {"centering", "centre the pages of a booklet", K::kSwitch, 207, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
   {"gutter", "centre gutter of a booklet", K::kNumber, 212, 0, O::kAlways, A::kOne, 0, 65535, {}, nullptr},
@@ -71,13 +90,13 @@ constexpr JobOption kOptions[] = {
   {"front-cover", "front cover", K::kSwitch, 97, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
   {"front-cover-tray", "paper source of the front cover", K::kList, 98, 18, O::kWhenListed, A::kOne, 0, 0, {},
    nullptr},
-  {"front-cover-print", "what is printed on the front cover (0 to 5)", K::kNumber, 99, 0, O::kAlways, A::kOne, 0,
-   5, {}, nullptr},
+  {"front-cover-print", "what is printed on the front cover", K::kNamed, 99, 0, O::kAlways, A::kOne, 0, 5,
+   kCoverPrinting, nullptr},
   {"back-cover", "back cover", K::kSwitch, 100, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
   {"back-cover-tray", "paper source of the back cover", K::kList, 101, 18, O::kWhenListed, A::kOne, 0, 0, {},
    nullptr},
-  {"back-cover-print", "what is printed on the back cover (0 to 5)", K::kNumber, 102, 0, O::kAlways, A::kOne, 0, 5,
-   {}, nullptr},
+  {"back-cover-print", "what is printed on the back cover", K::kNamed, 102, 0, O::kAlways, A::kOne, 0, 5,
+   kCoverPrinting, nullptr},
   {"insert-sheets", "sheets inserted by the plug-in", K::kSwitch, 103, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
   {"interleave-tray", "paper source of interleaved sheets", K::kList, 211, 18, O::kWhenListed, A::kOne, 0, 0, {},
    nullptr},
@@ -191,7 +210,9 @@ std::vector<std::string> PrinterOptions::Choices(const JobOption& option) {
       break;
     }
     case OptionKind::kNamed:
-      for (const NamedCode& c : option.codes) out.push_back(c.name);
+      for (const NamedCode& c : option.codes) {
+        if (c.listed) out.push_back(c.name);
+      }
       break;
     case OptionKind::kSwitch:
       out = {"on", "off"};
@@ -238,6 +259,9 @@ std::string PrinterOptions::Current(const JobOption& option) {
     }
     case OptionKind::kNamed:
       for (const NamedCode& c : option.codes) {
+        if (c.code == v && c.listed) return c.name;
+      }
+      for (const NamedCode& c : option.codes) {
         if (c.code == v) return c.name;
       }
       return std::to_string(v);
@@ -268,6 +292,12 @@ bool PrinterOptions::Parse(const JobOption& option, const std::string& text, LON
     case OptionKind::kNamed:
       for (const NamedCode& c : option.codes) {
         if (SameText(c.name, text)) return (*value = c.code), true;
+      }
+      // The codes themselves are taken too.
+      if (LONG n = 0; ParseLong(text, &n)) {
+        for (const NamedCode& c : option.codes) {
+          if (c.code == n) return (*value = n), true;
+        }
       }
       *why = "'" + text + "' is not a choice (choices: " + ChoicesText(option) + ")";
       return false;

@@ -17,7 +17,7 @@ namespace orqprint {
 
 enum class OptionKind {
   kList,    // one option of a list of the printer's description, by name
-  kNamed,   // one of a fixed set of named codes
+  kNamed,   // one of a fixed set of named codes (or the code itself)
   kSwitch,  // on or off
   kNumber,  // an integer
   kLength,  // a length in millimetres (stored in 1/720 inch)
@@ -35,6 +35,7 @@ enum class Offered {
 struct NamedCode {
   const char* name;
   LONG code;
+  bool listed = true;  // false: accepted, but not offered as a choice
 };
 
 // What the setter answers when it took the value.

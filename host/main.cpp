@@ -1,11 +1,17 @@
 // orqprint: installs printers from printer descriptions and keeps their
 // job settings, playing the part of the spooler and of an application
 // towards the driver's libraries.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "commands.h"
 #include "platform/store.h"
 
 #ifndef ORQ_VERSION
@@ -16,6 +22,7 @@ namespace {
 
 using orqprint::Commands;
 using orqprint::kExitDone;
+using orqprint::kExitFailed;
 using orqprint::kExitUsage;
 
 void PrintHelp() {
@@ -61,7 +68,9 @@ bool TakeRoot(std::vector<std::string>* args, std::string* root) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string root;
   if (!TakeRoot(&args, &root)) {
@@ -86,7 +95,37 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orqprint: unknown command '%s' (see orqprint --help)\n", first.c_str());
     return kExitUsage;
   }
-  if (!root.empty()) OrqSetStoreRoot(root.c_str());
+  if (!root.empty()) {
+    // Only a command that creates printers makes a new store: a mistyped
+    // --root is refused rather than filled.
+    struct stat st {};
+    if (::stat(root.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "orqprint: %s: %s\n", root.c_str(), std::strerror(ENOTDIR));
+        return kExitFailed;
+      }
+    } else if (errno != ENOENT || command != &orqprint::kInstallCommand) {
+      std::fprintf(stderr, "orqprint: %s: %s%s\n", root.c_str(), std::strerror(errno),
+                   errno == ENOENT ? " (a store is created by orqprint install)" : "");
+      return kExitFailed;
+    }
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(root, ec).lexically_normal().string();
+    if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    OrqSetStoreRoot(ec ? root.c_str() : absolute.c_str());
+  }
   args.erase(args.begin());
   return command->run(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = Run(argc, argv);
+  // Output that did not get out is a failure, whatever came before.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "orqprint: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return kExitFailed;
+  }
+  return code;
 }

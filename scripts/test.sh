@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build with warnings as errors, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# fuzz target for a bounded time (FUZZ_SECONDS, default 20).
+# fuzz target for a bounded time (FUZZ_SECONDS, default 20); JOBS sets the
+# parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 4)}
 status=0
 
 run_preset() {

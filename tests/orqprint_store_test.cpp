@@ -93,7 +93,7 @@ TEST_F(StoreCommandTest, PrintersOfDifferentNamesGetTheirOwnPorts) {
   EXPECT_EQ(ports.size(), std::size(names));
   // A plain name keeps its plain port.
   orq_test::ProgramResult r = Run({"install", Pdd(), "--name", "plain-1"});
-  EXPECT_NE(r.out.find("port C:\\output\\plain-1.pxl"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/output/plain-1.pxl"), std::string::npos) << r.out;
 }
 
 TEST_F(StoreCommandTest, DamagedRecordsAreReportedAsDamaged) {

@@ -23,6 +23,7 @@
 #include "platform/kernel.h"
 #include "platform/store.h"
 #include "platform/text.h"
+#include "spooler_internal.h"
 
 namespace {
 
@@ -442,6 +443,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  // A port file may be read while a document still holds bytes for it.
+  if (access & GENERIC_READ) spool_internal::FlushPortWrites();
   return OpenNative(OrqMapPath(name), access, share, disposition, flags);
 }
 
@@ -451,6 +454,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  if (access & GENERIC_READ) spool_internal::FlushPortWrites();
   return OpenNative(OrqMapPathA(name), access, share, disposition, flags);
 }
 

@@ -168,7 +168,8 @@ TEST_F(Modules, MainProgramAndModulesByAddress) {
   EXPECT_EQ(OrqModuleFromAddress(reinterpret_cast<const void*>(&FreeLibrary)), platform);
   EXPECT_EQ(GetProcAddress(platform, "LoadLibraryW"), reinterpret_cast<FARPROC>(&LoadLibraryW));
   EXPECT_EQ(GetProcAddress(platform, "_MainProbe@0"), nullptr);
-  EXPECT_TRUE(EndsWithNoCase(ModuleFileName(platform), u"/liborqplatform.so"));
+  // The library's file carries its version after ".so".
+  EXPECT_NE(ModuleFileName(platform).find(u"/liborqplatform.so"), std::u16string::npos);
   int local = 0;
   EXPECT_EQ(OrqModuleFromAddress(&local), 0u);  // the stack is no module
 

@@ -16,13 +16,17 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -555,7 +559,45 @@ size_t WriteAll(int fd, const BYTE* data, size_t size) {
   return done;
 }
 
+// The port's writes leave in blocks of this size.
+constexpr size_t kPortBuffer = 64 * 1024;
+
+// Guards the documents' held-back bytes (taken after SpoolMutex, when
+// both are), and the documents that hold some.
+std::mutex& PortsMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+std::set<PrinterHandle*>& HeldPorts() {
+  static auto* s = new std::set<PrinterHandle*>;
+  return *s;
+}
+
+// Writes the handle's pending bytes to its port; false with errno when
+// they do not all get there (they are dropped either way).  Call with
+// PortsMutex held.
+bool FlushPending(PrinterHandle& p) {
+  HeldPorts().erase(&p);
+  if (p.pending.empty()) return true;
+  size_t done = p.fd >= 0 ? WriteAll(p.fd, p.pending.data(), p.pending.size()) : 0;
+  const bool ok = done == p.pending.size();
+  if (!ok && p.fd < 0) errno = EBADF;
+  p.pending.clear();
+  if (!ok) p.pending_errno = p.port_errno = errno;
+  return ok;
+}
+
+DWORD WriteError(int error) {
+  return error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+}
+
 void EndJob(PrinterHandle& p) {
+  std::lock_guard<std::mutex> ports(PortsMutex());
+  FlushPending(p);
+  p.pending.clear();
+  p.pending.shrink_to_fit();
+  p.pending_errno = 0;
   if (p.owns_fd && p.fd >= 0) close(p.fd);
   p.fd = -1;
   p.owns_fd = false;
@@ -573,6 +615,21 @@ DWORD OpenPort(const std::string& native, int* fd, bool* owns) {
   // A job kept in the store is private to its user; a port elsewhere gets
   // what the user's umask gives.
   int f = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, OrqIsInStore(native) ? kStoreFileMode : 0666);
+  // A port that is a local socket is reached by connecting to it.
+  struct stat st {};
+  if (f < 0 && errno == ENXIO && stat(native.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+      native.size() < sizeof(sockaddr_un::sun_path)) {
+    f = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, native.c_str(), native.size() + 1);
+    if (f >= 0 && connect(f, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      const int why = errno;
+      close(f);
+      f = -1;
+      errno = why;
+    }
+  }
   if (f < 0) {
     switch (errno) {
       case ENOENT:
@@ -1106,6 +1163,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
   }
   p->in_doc = true;
   p->in_page = false;
+  p->port_errno = 0;
   p->job_id = g_next_job.fetch_add(1);
   if (p->job_id == 0) p->job_id = g_next_job.fetch_add(1);
   return p->job_id;
@@ -1143,11 +1201,25 @@ BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD written) {
       }
     }
   }
-  size_t done = WriteAll(p->fd, static_cast<const BYTE*>(data), limit);
-  if (written) *written = static_cast<DWORD>(done);
-  if (done < limit) {
-    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  std::lock_guard<std::mutex> ports(PortsMutex());
+  if (p->pending.size() + limit > kPortBuffer && !FlushPending(*p)) {
+    SetLastError(WriteError(p->pending_errno));
     return FALSE;
+  }
+  if (limit >= kPortBuffer) {
+    size_t done = WriteAll(p->fd, bytes, limit);
+    if (written) *written = static_cast<DWORD>(done);
+    if (done < limit) {
+      p->pending_errno = p->port_errno = errno;
+      SetLastError(WriteError(errno));
+      return FALSE;
+    }
+  } else {
+    if (p->pending.capacity() < kPortBuffer) p->pending.reserve(kPortBuffer);
+    p->pending.insert(p->pending.end(), bytes, bytes + limit);
+    if (!p->pending.empty()) HeldPorts().insert(p);
+    if (written) *written = static_cast<DWORD>(limit);
   }
   if (injected_failure) {
     SetLastError(ERROR_WRITE_FAULT);
@@ -1168,11 +1240,20 @@ BOOL EndDocPrinter(HANDLE printer) {
   std::lock_guard<std::mutex> guard(SpoolMutex());
   PrinterHandle* p = PrinterInDocument(printer);
   if (!p) return FALSE;
+  bool flushed;
+  int flush_errno;
+  {
+    std::lock_guard<std::mutex> ports(PortsMutex());
+    flushed = FlushPending(*p) && p->pending_errno == 0;
+    flush_errno = p->pending_errno;
+  }
   bool closed = !p->owns_fd || close(p->fd) == 0;
+  const int close_errno = errno;
+  if (!closed) p->port_errno = close_errno;
   p->owns_fd = false;
   EndJob(*p);
-  if (!closed) {
-    SetLastError(ERROR_WRITE_FAULT);
+  if (!flushed || !closed) {
+    SetLastError(WriteError(!flushed ? flush_errno : close_errno));
     return FALSE;
   }
   return TRUE;
@@ -1194,6 +1275,21 @@ void OrqFailWritePrinter(uint32_t skip, uint32_t count, uint32_t partial) {
   f.skip = count ? skip : 0;
   f.count = count;
   f.partial = partial;
+}
+
+}  // extern "C"
+
+void spool_internal::FlushPortWrites() {
+  std::lock_guard<std::mutex> ports(PortsMutex());
+  while (!HeldPorts().empty()) FlushPending(**HeldPorts().begin());
+}
+
+extern "C" {
+
+int OrqPortWriteError(HANDLE printer) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  return p ? p->port_errno : 0;
 }
 
 void OrqSetPortOverride(const char* utf8_path) {

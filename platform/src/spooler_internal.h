@@ -164,7 +164,17 @@ struct PrinterHandle {
   int fd = -1;
   bool owns_fd = false;
   DWORD job_id = 0;
+  // Bytes accepted by WritePrinter and not yet on the port: small writes
+  // leave in blocks, at the end of the document and whenever it is full.
+  std::vector<BYTE> pending;
+  int pending_errno = 0;  // why the last write fell short, 0 when none did
+  int port_errno = 0;     // the same, kept after the document ends
 };
+
+// Writes the bytes every open document holds back to its port, so that a
+// reader of a port file sees all that was written to it.  Safe to call
+// with or without SpoolMutex held.
+void FlushPortWrites();
 
 // The handle's object, or nullptr with ERROR_INVALID_HANDLE; call with
 // SpoolMutex held.

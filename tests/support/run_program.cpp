@@ -39,8 +39,16 @@ std::string BuiltProgram(const char* name) {
   return std::string(build ? build : ".") + "/bin/" + name;
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+ProgramResult Run(const std::string& program, const std::vector<std::string>& args, const std::string* input) {
   ProgramResult r;
+  int in = -1;
+  if (input) {
+    in = TempFd();
+    if (in < 0 || write(in, input->data(), input->size()) != static_cast<ssize_t>(input->size())) return r;
+    lseek(in, 0, SEEK_SET);
+  }
   int out = TempFd(), err = TempFd();
   if (out < 0 || err < 0) return r;
   std::vector<char*> argv;
@@ -50,7 +58,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    int null = open("/dev/null", O_RDONLY);
+    int null = in >= 0 ? in : open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -60,9 +68,21 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   int status = 0;
   if (pid > 0) waitpid(pid, &status, 0);
   if (pid > 0 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (in >= 0) close(in);
   r.out = ReadAll(out);
   r.err = ReadAll(err);
   return r;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return Run(program, args, nullptr);
+}
+
+ProgramResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input) {
+  return Run(program, args, &input);
 }
 
 }  // namespace orq_test

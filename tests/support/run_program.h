@@ -18,5 +18,8 @@ std::string BuiltProgram(const char* name);
 
 // Runs `program` with `args` and waits for it.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// The same, with `input` as its standard input.
+ProgramResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input);
 
 }  // namespace orq_test

@@ -95,3 +95,28 @@ TEST_F(PxldumpCli, ExitCodesForFaultsAndUnreadableFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version answer on standard output; an unknown option is
+// named.
+TEST(PxldumpCommandLine, HelpVersionAndUnknownOptions) {
+  const struct {
+    const char* args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"--help", 0, "usage: pxldump"},
+      {"--version", 0, "pxldump "},
+      {"--frobnicate x.pxl", 2, "unknown option '--frobnicate'"},
+      {"--images", 2, "option '--images' needs a folder"},
+      {"a.pxl b.pxl", 2, "give one FILE ('b.pxl' is a second)"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Pxldump(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+}  // namespace

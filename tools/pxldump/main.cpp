@@ -19,6 +19,10 @@
 #include "images_command.h"
 #include "pxldump/decoder.h"
 
+#ifndef ORQ_VERSION
+#define ORQ_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr int kExitOk = 0;
@@ -70,26 +74,58 @@ void Dump(const pxldump::Stream& s) {
   }
 }
 
+constexpr char kUsage[] =
+    "usage: pxldump [--check | --images DIR] FILE   (FILE '-' reads standard input)\n"
+    "       pxldump --help | --version\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: pxldump [--check | --images DIR] FILE   (FILE '-' reads standard input)\n");
+  std::fputs(kUsage, stderr);
   return kExitUnreadable;
 }
 
-}  // namespace
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::printf(
+      "\n"
+      "Prints a PJL + PCL XL stream: its PJL lines, stream headers and one line\n"
+      "per operator with its attributes and embedded-data sizes.\n"
+      "\n"
+      "  --check        check the structure only\n"
+      "  --images DIR   write every image and raster pattern as a PNM file in DIR\n"
+      "\n"
+      "Exit codes: 0 well formed, 1 the stream has a fault (its offset and reason\n"
+      "go to standard error) or the output cannot be written, 2 the file cannot be\n"
+      "read or the command line is wrong.\n");
+  return kExitOk;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   bool check = false;
   const char* path = nullptr;
   const char* imagesDir = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--check") == 0)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Help();
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("pxldump %s\n", ORQ_VERSION);
+      return kExitOk;
+    }
+    if (std::strcmp(argv[i], "--check") == 0) {
       check = true;
-    else if (std::strcmp(argv[i], "--images") == 0 && i + 1 < argc && !imagesDir)
+    } else if (std::strcmp(argv[i], "--images") == 0) {
+      if (i + 1 >= argc || imagesDir) {
+        std::fprintf(stderr, "pxldump: option '--images' needs a folder, once\n");
+        return Usage();
+      }
       imagesDir = argv[++i];
-    else if (!path)
-      path = argv[i];
-    else
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::fprintf(stderr, "pxldump: unknown option '%s'\n", argv[i]);
       return Usage();
+    } else if (!path) {
+      path = argv[i];
+    } else {
+      std::fprintf(stderr, "pxldump: give one FILE ('%s' is a second)\n", argv[i]);
+      return Usage();
+    }
   }
   if (!path) return Usage();
 
@@ -111,4 +147,16 @@ int main(int argc, char** argv) {
   }
   if (check) std::printf("%s: well formed, %zu operators\n", path, stream.operators.size());
   return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = Run(argc, argv);
+  // Output that did not get out is a failure, whatever came before.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "pxldump: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return kExitFault;
+  }
+  return code;
 }

@@ -259,6 +259,11 @@ ORQ_EXPORT void OrqFailWritePrinter(uint32_t skip, uint32_t count, uint32_t part
 // Port override for every job of this process (the host's --output): a
 // native path, "-" for standard output, nullptr to use each printer's port.
 ORQ_EXPORT void OrqSetPortOverride(const char* utf8_path);
+// The system's error number of the last write to the port of the
+// handle's document that fell short (the port's own reason, such as ENOSPC,
+// which the job's callers only see as a failed call); 0 when none did.
+// Kept after the document ends, until the next one starts.
+ORQ_EXPORT int OrqPortWriteError(HANDLE printer);
 
 // Serialises changes of one printer's settings (read the defaults, change
 // them, store them) between processes and threads: an exclusive lock on

@@ -40,23 +40,6 @@ void FreeDeviceFont(void* font) {
   FreeLockedBlock(font);
 }
 
-void PCLClrFontDown(PDEV* pdev) {
-  DestroyJobFontsInfo(pdev);
-}
-
-void DestroyJobFontsInfo(PDEV* pdev) {
-  if (!pdev) return;
-  if (pdev->JobFont.pJobFonts) FreeLockedBlock(pdev->JobFont.pJobFonts);
-  pdev->JobFont.hJobFonts = 0;
-  pdev->JobFont.pJobFonts = nullptr;
-}
-
-void FreeTTGlyphMap(PDEV* pdev) {
-  if (!pdev) return;
-  FreeLockedBlock(pdev->TTDownload.pGlyphMap);
-  pdev->TTDownload.pGlyphMap = nullptr;
-}
-
 PIFIMETRICS PDLQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid, PDEV*) {
   if (pid) *pid = 0;
   return nullptr;

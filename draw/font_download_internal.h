@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/engine.h"
 #include "render/pdev.h"
@@ -47,6 +48,10 @@ struct NTFontInfo {
 };
 inline constexpr WORD kNtfHeaderSent = 0x200;
 inline constexpr WORD kNtfVerticalFace = 0x10;
+// Fonts whose glyphs the driver downloads: raster (1) and TrueType (4).
+inline bool NtfDownloadsGlyphs(const NTFontInfo* info) {
+  return info && ((info->wType | info->dwType) & 5) != 0;
+}
 
 struct CharMix;
 
@@ -100,7 +105,7 @@ struct FontMap;
 struct CharMix {
   WORD awCodes[kCharMixSlots];   // CharInfo codes of the glyphs given a slot here
   WORD awGlyphs[kCharMixSlots];  // glyph ids of the empty characters; stay 0
-  DWORD dwReset;
+  DWORD dwReset;      // bit i: slot i is in the printer; cleared with the block
   WORD wBlock;        // b, fixed when the ring is built
   WORD wUsed;         // slots used, 0..16
   WORD wDownloaded;   // slots 0 .. wDownloaded - 1 are in the printer
@@ -171,9 +176,10 @@ JobFontsInfo* GetJobFontsInfo(PDEV* pdev);
 JobFontEntry* GetOutlineFontFromJobFontList(PDEV* pdev, NTFontInfo* info);
 JobFontEntry* GetBitmapFontFromJobFontList(PDEV* pdev, NTFontInfo* info);
 JobFontEntry* GetSoftFontFromJobFontList(PDEV* pdev, NTFontInfo* info);
-// Found or new entry; null when no job-font state can be had.  `alt` is
-// looked up as a bitmap font when no outline entry matches (an outline
-// entry whose header failed became a bitmap entry of the same descriptor).
+// Found or new entry; null when no job-font state can be had.  `alt` (or,
+// when null, `info` itself) is looked up as a bitmap font when no outline
+// entry matches: an outline entry whose header failed became a bitmap entry
+// of the same descriptor.
 JobFontEntry* InitTTOutlineFont(PDEV* pdev, NTFontInfo* info, NTFontInfo* alt);
 JobFontEntry* InitTTBitmapFont(PDEV* pdev, NTFontInfo* info);
 JobFontEntry* InitTTSoftFont(PDEV* pdev, NTFontInfo* info);
@@ -197,11 +203,17 @@ DWORD lmul(DWORD a, DWORD b);
 // ---------------------------------------------------------------------------
 // TrueType and bitmap download
 
-// Sends the outline header of the entry's font; 1 sent (the directory
-// offset of its face inside a collection in *dirOffset), 0 not: then the
-// entry is cleared but for its map and must be used as a bitmap font.
+// Sends the outline header of the entry's font (entry->pvFile, cjFile; the
+// face is the TrueType metrics' face name); 1 sent: the entry's outline
+// header flag is set and the directory offset of its face inside a
+// collection kept in the entry and *dirOffset.  0 not: nothing was written,
+// the entry is cleared but for its map and must be re-made as a bitmap font
+// (InitializeJobFontStruct with kJobFontBitmap).  A font that cannot go as
+// TrueType (missing or short tables, glyphs not in glyf, no Windows format-4
+// cmap, a header of 64 KiB or more) fails here.
 BOOL DownloadTTOutlineFont(PDEV* pdev, NTFontInfo* info, JobFontEntry* entry, DWORD* dirOffset);
-// Rebuilds the device record's glyph map from the entry's font file.
+// Rebuilds the device record's glyph map from the entry's font file
+// (fileState: a TTFile of it, or null).
 BOOL TTF_BuildGlyphMap(PDEV* pdev, JobFontEntry* entry, void* fileState);
 WORD CharToGlyphIndex(PDEV* pdev, WORD code);
 void FreeTTGlyphMap(PDEV* pdev);
@@ -216,3 +228,75 @@ DWORD DownloadTTBitmapChar(PDEV* pdev, NTFontInfo* info, CharInfo* glyph, JobFon
 DWORD PCL6_SelectSymbolSet(PDEV* pdev, void* state, JobFontEntry* entry, NTFontInfo* info, CharInfo* glyph);
 BOOL PCL6_CheckSymbolSet(PDEV* pdev, void* state, JobFontEntry* entry, NTFontInfo* info, CharInfo* glyph,
                          DWORD key);
+
+// ---------------------------------------------------------------------------
+// Reading the TrueType file (every offset and length checked against the
+// file's size)
+
+constexpr DWORD TTTag(const char (&t)[5]) {
+  return static_cast<DWORD>(static_cast<BYTE>(t[0])) << 24 | static_cast<DWORD>(static_cast<BYTE>(t[1])) << 16 |
+         static_cast<DWORD>(static_cast<BYTE>(t[2])) << 8 | static_cast<BYTE>(t[3]);
+}
+inline constexpr DWORD kTagCmap = TTTag("cmap");
+inline constexpr DWORD kTagCvt = TTTag("cvt ");
+inline constexpr DWORD kTagFpgm = TTTag("fpgm");
+inline constexpr DWORD kTagGdir = TTTag("gdir");
+inline constexpr DWORD kTagGlyf = TTTag("glyf");
+inline constexpr DWORD kTagHead = TTTag("head");
+inline constexpr DWORD kTagHhea = TTTag("hhea");
+inline constexpr DWORD kTagHmtx = TTTag("hmtx");
+inline constexpr DWORD kTagLoca = TTTag("loca");
+inline constexpr DWORD kTagMaxp = TTTag("maxp");
+inline constexpr DWORD kTagName = TTTag("name");
+inline constexpr DWORD kTagPrep = TTTag("prep");
+inline constexpr DWORD kTagOS2 = TTTag("OS/2");
+
+// A table of the directory that lies wholly inside the file.
+struct TTTable {
+  DWORD tag = 0;
+  DWORD checksum = 0;
+  DWORD offset = 0;  // from the start of the file
+  DWORD length = 0;
+};
+
+// The file state: one face's table directory.
+struct TTFile {
+  const BYTE* file = nullptr;
+  DWORD size = 0;
+  DWORD dir = 0;  // offset table of the face
+  std::vector<TTTable> tables;
+  const TTTable* Find(DWORD tag) const;
+};
+
+// The directory at dirOffset; FALSE when it does not fit the file.  Tables
+// reaching past the end are left out.
+BOOL TTF_InitializeNTOutlineFont(TTFile* f, const BYTE* file, DWORD size, DWORD dirOffset);
+// The directory offset of the face (platform 3 full name, exact) in a
+// collection; 0 for a single font.  FALSE when a collection holds no such
+// face.
+BOOL TTF_ExtractDirOffset(const BYTE* file, DWORD size, const WCHAR* face, DWORD faceLength, DWORD* dirOffset);
+BOOL TTC_FindFaceName(const BYTE* file, DWORD size, DWORD count, const WCHAR* face, DWORD faceLength,
+                      DWORD* dirOffset);
+BOOL TTF_BuildHeader(PDEV* pdev, JobFontEntry* entry, TTFile* f, IFIMETRICS* ifi);
+DWORD ByteModulus(DWORD length);
+BYTE* PadWithZero(BYTE* buffer, DWORD from, DWORD to);
+
+// The glyph map of the device record (PDEV::TTDownload.pGlyphMap): one
+// block with the four segment arrays in host order after it.
+struct GlyphMap {
+  WORD wPlatform;
+  WORD wEncoding;
+  WORD wFormat;
+  WORD wSegCount;
+  WORD* pStart;
+  WORD* pEnd;
+  WORD* pDelta;
+  WORD* pRangeOffset;
+  const BYTE* pGlyphIds;  // big-endian, in the font file
+  DWORD cGlyphIds;        // entries of it inside the subtable
+};
+
+// Bold simulation of a glyph image (rows padded to a byte): the image
+// smeared right and down by n pixels, rows of a multiple of 32 pixels;
+// empty when it cannot be done.
+std::vector<BYTE> EmboldenBitmap(LONG yres, DWORD size, const BYTE* bits, LONG* width, LONG* height);

@@ -54,6 +54,8 @@ std::span<const ScriptCommandSpec> ScriptCommands();
 std::span<const ScriptCommandSpec> PathCommands();
 // Page images (page_draw.cpp).
 std::span<const ScriptCommandSpec> ImageCommands();
+// Text in TrueType and resident printer fonts (draw_text.cpp).
+std::span<const ScriptCommandSpec> TextCommands();
 const ScriptCommandSpec* FindScriptCommand(const std::string& name);
 
 // Reads a script and appends its pages; false with "SOURCE:LINE: reason".

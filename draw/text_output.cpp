@@ -125,6 +125,10 @@ FLOAT CharSize(const PDEV* pdev, LONG size) {
   return static_cast<FLOAT>(size * static_cast<double>(DeviceYRes(pdev)) / 7200.0);
 }
 
+DWORD SoftFontNameLength(const PDEV* pdev) {
+  return static_cast<DWORD>(strnlen(pdev->szSoftFontName, kPxlFontNameLength));
+}
+
 void ForgetDeviceFont(FontSelectState* fs) {
   fs->lDevFont = -1;
   fs->lDevSymSet = -1;
@@ -502,7 +506,9 @@ void OutputPiece(PDEV* pdev, JobFontEntry* entry, NTFontInfo* info, CharInfo* gl
       const DWORD key = PCL6_SelectSymbolSet(pdev, nullptr, entry, info, &glyphs[k]);
       end = k + 1;
       while (end < count && PCL6_CheckSymbolSet(pdev, nullptr, entry, info, &glyphs[end], key)) ++end;
-      PCLSetFont(xl, reinterpret_cast<const BYTE*>(pdev->szSoftFontName), kPxlFontNameLength,
+      // The name as its header defined it ("OTT100", "BTT107"): the
+      // printer tells fonts apart by every byte of the name.
+      PCLSetFont(xl, reinterpret_cast<const BYTE*>(pdev->szSoftFontName), SoftFontNameLength(pdev),
                  CharSize(pdev, static_cast<LONG>(info->dwSize)), kSymbolSet19U);
       std::memset(fs->szLastFont, 0, sizeof fs->szLastFont);
       std::memcpy(fs->szLastFont, entry->szCurName, std::min(sizeof fs->szLastFont - 1, sizeof entry->szCurName));

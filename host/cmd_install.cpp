@@ -30,6 +30,7 @@
 #include "platform/spooler.h"
 #include "platform/store.h"
 #include "spooler_util.h"
+#include "store_fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -404,6 +405,10 @@ int Run(const std::vector<std::string>& args) {
     DeletePrinterNamed(plan.printer);
     return Fail("the driver cannot set up printer '%s' from '%s'", Narrow(plan.printer.c_str()).c_str(), file.c_str());
   }
+  // A fresh store gets the machine's fonts, so that text prints.
+  std::string fonts_error;
+  ProvideStoreFonts(&fonts_error);
+  if (!fonts_error.empty() && !parsed.Has("quiet")) std::fprintf(stderr, "orqprint: %s\n", fonts_error.c_str());
   if (had_driver) {
     std::u16string dir_w;
     fs::path dir;

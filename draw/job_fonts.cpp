@@ -285,7 +285,7 @@ bool OverLimit(const JobFontsInfo* jf, DWORD size) {
 CharMix* ReleaseDLMem(PDEV* pdev, JobFontsInfo* jf, JobFontEntry* e, CharMix* current, DWORD size, CharInfo* glyphs,
                       DWORD count) {
   CharMix* b = jf->pHead;
-  for (int step = 0; step < kCharMixBlocks && current && OverLimit(jf, size); ++step) {
+  for (int step = 0; step < kCharMixBlocks && OverLimit(jf, size); ++step) {
     CharMix* newer = b->pPrev;
     if (b == current) current = IsMostRecent(jf, current) ? nullptr : current->pPrev;
     DropBlock(glyphs, count, b);

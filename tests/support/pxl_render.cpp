@@ -42,7 +42,18 @@ RgbPage ReadPpm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int maxval = 0;
-  if (!(in >> magic >> page.width >> page.height >> maxval) || magic != "P6" || maxval != 255 ||
+  // The header's numbers may be preceded by comment lines ("# ...").
+  auto number = [&in](int* v) {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      in >> std::ws;
+    }
+    return static_cast<bool>(in >> *v);
+  };
+  if (!(in >> magic) || !number(&page.width) || !number(&page.height) || !number(&maxval) || magic != "P6" ||
+      maxval != 255 ||
       page.width <= 0 || page.height <= 0 || page.width > 1 << 15 || page.height > 1 << 15)
     return {};
   in.get();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "render/gfx_entry.h"
 #include "render/pdev.h"
 
 // The most resident fonts a printer has (resource ids 1..kMaxDeviceFonts).
@@ -17,8 +18,7 @@ constexpr size_t kPfmFaceName = 661;
 constexpr size_t kPfmExtMetrics = 743;
 constexpr size_t kPfmMinSize = 817;
 constexpr size_t kExtTextMetricBytes = 52;
-constexpr DWORD GETEXTENDEDTEXTMETRICS = 256;
-constexpr DWORD QUERYESCSUPPORT = 8;
+constexpr ULONG GETEXTENDEDTEXTMETRICS = 256;
 
 // The record of one device font: pointers into its resource (which stays
 // mapped with the library) and its IFIMETRICS block (owned).

@@ -362,6 +362,9 @@ JobFontEntry* PCLIdentifyFont(PDEV* pdev, FONTOBJ* pfo, NTFontInfo* info, BOOL* 
     if (info->dwFontNum > count) {
       entry = InitTTSoftFont(pdev, info);
       if (!entry) return nullptr;
+      // A PCL XL font name is 16 bytes: the writer's name field (17 with
+      // its terminator) decides, and the record's longer buffer only ever
+      // holds a name of that length, whatever DLFonts gave.
       const char* name = GetValidFontName(gs::Xl(pdev), info->szFace, entry->wId);
       std::memset(pdev->szSoftFontName, 0, sizeof pdev->szSoftFontName);
       std::memcpy(pdev->szSoftFontName, name, kPxlFontNameLength);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device_font_test_support.h"
+#include "gfx_test_fixture.h"
 #include "platform/kernel.h"
 #include "platform/store.h"
 #include "render/pxl_wire.h"
@@ -350,6 +351,77 @@ TEST_F(TextOutputTrueType, MappingsPrintInAPrinterFontOrDownloadTheFont) {
       EXPECT_EQ(p.codes, (std::vector<int64_t>{'T', 'e', 'x', 't'}));
     }
   }
+}
+
+// The printer's own tables: the substitution table of UserSub and the
+// resident soft fonts of DLFonts, as printer data of an installed printer.
+class TextOutputPrinterData : public gfxtest::GfxTest {
+ protected:
+  void SetUp() override {
+    GfxTest::SetUp();
+    const std::string src = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(src)) GTEST_SKIP() << "DejaVu fonts are not installed";
+    const std::string fonts = OrqMapPath(OrqFontsDirectory().c_str());
+    fs::create_directories(fonts);
+    fs::copy_file(src, fonts + "/DejaVuSans.ttf");
+    printer_ = &Install(gfxtest::kQuire30);
+  }
+  // The SetFont names of one DejaVu Sans call under `mapping`.
+  std::vector<std::string> FontsOf(BYTE mapping, FLONG sims) {
+    DeviceFontDevice d(45);
+    d.pdev()->hPrinter = printer_->handle;
+    d.pdev()->pdm->bFontMapping = mapping;
+    OrqEngFontRequest r{};
+    r.file = u"DejaVuSans.ttf";
+    r.em_height_px = 100;
+    r.simulations = sims;
+    r.resolution = SIZE{600, 600};
+    FONTOBJ* fo = OrqEngCreateFont(&r);
+    EXPECT_NE(fo, nullptr);
+    const BOOL ok = fo && Draw(d, fo, u"ab", Along(2, 600, 600, 50, 0));
+    if (fo) OrqEngDeleteFont(fo);
+    EXPECT_TRUE(ok);
+    return Replay(d.Decode()).fonts;
+  }
+  void Set(const char16_t* name, const std::vector<BYTE>& value) {
+    ASSERT_EQ(SetPrinterDataW(printer_->handle, name, REG_BINARY, const_cast<BYTE*>(value.data()),
+                              static_cast<DWORD>(value.size())),
+              ERROR_SUCCESS);
+  }
+  gfxtest::Printer* printer_ = nullptr;
+};
+
+std::vector<BYTE> Utf16Record(const std::u16string& text, size_t chars) {
+  std::vector<BYTE> rec(chars * 2, 0);
+  std::memcpy(rec.data(), text.data(), std::min(text.size(), chars) * 2);
+  return rec;
+}
+
+TEST_F(TextOutputPrinterData, UserSubstitutionsPickTheStyleOfTheNamedFamily) {
+  std::vector<BYTE> table = Utf16Record(u"DejaVu Sans", 32);
+  const std::vector<BYTE> device = Utf16Record(u"Univers", 32);
+  table.insert(table.end(), device.begin(), device.end());
+  Set(u"TTSubstTable", table);
+  EXPECT_EQ(FontsOf(kMapUserSub, 0), std::vector<std::string>{"Univers       Md"});
+  EXPECT_EQ(FontsOf(kMapUserSub, FO_SIM_BOLD), std::vector<std::string>{"Univers       Bd"});
+  EXPECT_EQ(FontsOf(kMapUserSub, FO_SIM_BOLD | FO_SIM_ITALIC), std::vector<std::string>{"Univers     BdIt"});
+  // A family of fonts the printer lacks leaves the font as it is.
+  std::vector<BYTE> other = Utf16Record(u"DejaVu Sans", 32);
+  const std::vector<BYTE> missing = Utf16Record(u"Helvetica", 32);
+  other.insert(other.end(), missing.begin(), missing.end());
+  Set(u"TTSubstTable", other);
+  for (const std::string& f : FontsOf(kMapUserSub, 0)) EXPECT_EQ(f.substr(0, 3), "BTT") << f;
+}
+
+TEST_F(TextOutputPrinterData, ResidentSoftFontNamesAreCutToTheirField) {
+  // "<face>:<styles> <name>": the soft font's name is the face, a space and
+  // the rest of the record, far longer than a PCL XL name.
+  const std::u16string record = u"DejaVu Sans:1 " + std::u16string(100, u'R');
+  Set(u"DLFonts", Utf16Record(record, 142));
+  const std::vector<std::string> fonts = FontsOf(kMapAutoMatchROM, 0);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].size(), 16u);
+  EXPECT_EQ(fonts[0], "DejaVu Sans R100");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(TextPrintTest, EveryKindOfFontPrintsWhereTheScriptPutIt) {
       }
     }
 
-    ORQ_SKIP_WITHOUT_PXL_RENDER();
+    if (orq_test::PxlRenderTool().empty()) continue;  // the stream of each model is still checked
     orq_test::RenderResult out = orq_test::PxlRender(Path("job.pxl"), Path("out"), 75, "ppmraw");
     ASSERT_EQ(out.exit_code, 0) << out.messages;
     ASSERT_EQ(out.pages, 3) << out.messages;
@@ -121,6 +121,7 @@ TEST_F(TextPrintTest, EveryKindOfFontPrintsWhereTheScriptPutIt) {
     const orq_test::RgbPage p3 = orq_test::ReadPpm(out.page_files[2]);
     EXPECT_GT(Ink(p3, 0, 0, p3.width, p3.height), 600);
   }
+  ORQ_SKIP_WITHOUT_PXL_RENDER();
 }
 
 TEST_F(TextPrintTest, NupSheetsCarryTheTextOfEachPage) {

@@ -152,11 +152,16 @@ LONG RndToQtrPt(LONG v) {
   const LONG r = v % 100;
   if (r < 0) return v;
   LONG q;
-  if (r <= 12) q = 0;
-  else if (r <= 37) q = 25;
-  else if (r <= 62) q = 50;
-  else if (r <= 87) q = 75;
-  else q = 100;
+  if (r <= 12)
+    q = 0;
+  else if (r <= 37)
+    q = 25;
+  else if (r <= 62)
+    q = 50;
+  else if (r <= 87)
+    q = 75;
+  else
+    q = 100;
   return (v / 100) * 100 + q;
 }
 
@@ -219,16 +224,25 @@ ULONG cjGetFamilyAliases(IFIMETRICS* ifi, const char* face) {
 
 BYTE WinwtToPanwt(USHORT weight) {
   switch (weight) {
-    case 100: return 4;
-    case 200: return 2;
-    case 300: return 3;
+    case 100:
+      return 4;
+    case 200:
+      return 2;
+    case 300:
+      return 3;
     case 400:
-    case 500: return 6;
-    case 600: return 7;
-    case 700: return 8;
-    case 800: return 9;
-    case 900: return 10;
-    default: return 0;
+    case 500:
+      return 6;
+    case 600:
+      return 7;
+    case 700:
+      return 8;
+    case 800:
+      return 9;
+    case 900:
+      return 10;
+    default:
+      return 0;
   }
 }
 
@@ -239,8 +253,10 @@ USHORT fsSelectionFlags(const PfmHeader& h) {
   if (h.dfItalic) fs |= FM_SEL_ITALIC;
   if (h.dfUnderline) fs |= FM_SEL_UNDERSCORE;
   if (h.dfStrikeOut) fs |= FM_SEL_STRIKEOUT;
-  if (h.dfWeight == 400) fs |= FM_SEL_REGULAR;
-  else if (h.dfWeight > 400) fs |= FM_SEL_BOLD;
+  if (h.dfWeight == 400)
+    fs |= FM_SEL_REGULAR;
+  else if (h.dfWeight > 400)
+    fs |= FM_SEL_BOLD;
   return fs;
 }
 
@@ -378,8 +394,7 @@ void* GetFont(PDEV* pdev, DWORD n) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  HRSRC found = FindResourceExW(pdev->hModule, MAKEINTRESOURCEW(kPfmResourceType), MAKEINTRESOURCEW(n),
-                                kPfmLanguage);
+  HRSRC found = FindResourceExW(pdev->hModule, MAKEINTRESOURCEW(kPfmResourceType), MAKEINTRESOURCEW(n), kPfmLanguage);
   if (!found) return nullptr;
   HGLOBAL loaded = LoadResource(pdev->hModule, found);
   const auto* pfm = static_cast<const BYTE*>(loaded ? LockResource(loaded) : nullptr);
@@ -493,9 +508,12 @@ LONG PDLQueryFontData(DHPDEV, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* p
       const LONG points = MulDivRound(p, 72, xres);
       const BYTE family = ifi->jWinPitchAndFamily & 0xF0;
       LONG k;
-      if (family & 0x10) k = 2;
-      else if (family == 0x20) k = points < 13 ? 2 : (points == 13 ? 3 : 4);
-      else k = points * 196 / 1000;
+      if (family & 0x10)
+        k = 2;
+      else if (family == 0x20)
+        k = points < 13 ? 2 : (points == 13 ? 3 : 4);
+      else
+        k = points * 196 / 1000;
       const LONG box = units > 0 ? std::max<LONG>(0, static_cast<LONG>(int64_t{top - bottom} * p / units)) : 0;
       LONG ext = 16 * (k * xres / 72 - box);
       if (ext < 0 || fixed) ext = 0;
@@ -517,8 +535,7 @@ LONG PDLQueryFontData(DHPDEV, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* p
   return FD_ERROR;
 }
 
-BOOL PDLQueryAdvanceWidths(DHPDEV, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs,
-                           PDEV* pdev) {
+BOOL PDLQueryAdvanceWidths(DHPDEV, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs, PDEV* pdev) {
   if (iMode != QAW_GETWIDTHS && iMode != QAW_GETEASYWIDTHS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

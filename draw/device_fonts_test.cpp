@@ -9,8 +9,8 @@
 
 #include "device_font_test_support.h"
 #include "device_fonts_internal.h"
-#include "font_download_internal.h"
 #include "draw/gfx_drawing.h"
+#include "font_download_internal.h"
 #include "platform/kernel.h"
 #include "platform/resource.h"
 
@@ -52,36 +52,86 @@ struct Row {
   BYTE pitch;
 };
 constexpr Row kFonts[] = {
-    {1, "CG Times", 400, 0, 0x11}, {2, "CG Times", 400, 1, 0x11}, {3, "CG Times", 700, 0, 0x11},
-    {4, "CG Times", 700, 1, 0x11}, {5, "Univers", 400, 0, 0x21}, {6, "Univers", 400, 1, 0x21},
-    {7, "Univers", 700, 0, 0x21}, {8, "Univers", 700, 1, 0x21}, {9, "Courier", 400, 0, 0x30},
-    {10, "Courier", 400, 1, 0x30}, {11, "Courier", 700, 0, 0x30}, {12, "Courier", 700, 1, 0x30},
-    {13, "Univers Condensed", 400, 0, 0x21}, {14, "Univers Condensed", 400, 1, 0x21},
-    {15, "Univers Condensed", 700, 0, 0x21}, {16, "Univers Condensed", 700, 1, 0x21},
-    {17, "Antique Olive", 400, 0, 0x21}, {18, "Antique Olive", 400, 1, 0x21}, {19, "Antique Olive", 700, 0, 0x21},
-    {20, "Albertus Medium", 400, 0, 0x21}, {21, "Albertus Extra Bold", 700, 0, 0x21},
-    {22, "Clarendon Condensed", 700, 0, 0x11}, {23, "Coronet", 400, 1, 0x41}, {24, "Garamond", 400, 0, 0x11},
-    {25, "Garamond", 400, 1, 0x11}, {26, "Garamond", 700, 0, 0x11}, {27, "Garamond", 700, 1, 0x11},
-    {28, "Letter Gothic", 400, 0, 0x30}, {29, "Letter Gothic", 400, 1, 0x30}, {30, "Letter Gothic", 700, 0, 0x30},
-    {31, "Marigold", 400, 0, 0x41}, {32, "CG Omega", 400, 0, 0x21}, {33, "CG Omega", 400, 1, 0x21},
-    {34, "CG Omega", 700, 0, 0x21}, {35, "CG Omega", 700, 1, 0x21}, {36, "Arial", 400, 0, 0x21},
-    {37, "Arial", 400, 1, 0x21}, {38, "Arial", 700, 0, 0x21}, {39, "Arial", 700, 1, 0x21},
-    {40, "Symbol", 400, 0, 0x11}, {41, "Times New Roman", 400, 0, 0x11}, {42, "Times New Roman", 400, 1, 0x11},
-    {43, "Times New Roman", 700, 0, 0x11}, {44, "Times New Roman", 700, 1, 0x11}, {45, "Wingdings", 400, 0, 0x21},
-    {46, "Helvetica", 400, 0, 0x21}, {47, "Helvetica", 400, 1, 0x21}, {48, "Helvetica", 700, 0, 0x21},
-    {49, "Helvetica", 700, 1, 0x21}, {50, "Helvetica Narrow", 400, 0, 0x21},
-    {51, "Helvetica Narrow", 400, 1, 0x21}, {52, "Helvetica Narrow", 700, 0, 0x21},
-    {53, "Helvetica Narrow", 700, 1, 0x21}, {54, "Palatino", 400, 0, 0x11}, {55, "Palatino", 400, 1, 0x11},
-    {56, "Palatino", 700, 0, 0x11}, {57, "Palatino", 700, 1, 0x11}, {58, "ITC Avant Garde Gothic", 400, 0, 0x21},
-    {59, "ITC Avant Garde Gothic", 400, 1, 0x21}, {60, "ITC Avant Garde Gothic Demi", 600, 0, 0x21},
-    {61, "ITC Avant Garde Gothic Demi", 600, 1, 0x21}, {62, "ITC Bookman Light", 300, 0, 0x11},
-    {63, "ITC Bookman Light", 300, 1, 0x11}, {64, "ITC Bookman Demi", 600, 0, 0x11},
-    {65, "ITC Bookman Demi", 600, 1, 0x11}, {66, "New Century Schoolbook", 400, 0, 0x11},
-    {67, "New Century Schoolbook", 400, 1, 0x11}, {68, "New Century Schoolbook", 700, 0, 0x11},
-    {69, "New Century Schoolbook", 700, 1, 0x11}, {70, "Times", 400, 0, 0x11}, {71, "Times", 400, 1, 0x11},
-    {72, "Times", 700, 0, 0x11}, {73, "Times", 700, 1, 0x11}, {74, "ITC Zapf Chancery", 400, 1, 0x41},
-    {75, "SymbolPS", 400, 0, 0x11}, {76, "ITC Zapf Dingbats", 400, 0, 0x11}, {77, "CourierPS", 400, 0, 0x30},
-    {78, "CourierPS", 400, 1, 0x30}, {79, "CourierPS", 700, 0, 0x30}, {80, "CourierPS", 700, 1, 0x30},
+    {1, "CG Times", 400, 0, 0x11},
+    {2, "CG Times", 400, 1, 0x11},
+    {3, "CG Times", 700, 0, 0x11},
+    {4, "CG Times", 700, 1, 0x11},
+    {5, "Univers", 400, 0, 0x21},
+    {6, "Univers", 400, 1, 0x21},
+    {7, "Univers", 700, 0, 0x21},
+    {8, "Univers", 700, 1, 0x21},
+    {9, "Courier", 400, 0, 0x30},
+    {10, "Courier", 400, 1, 0x30},
+    {11, "Courier", 700, 0, 0x30},
+    {12, "Courier", 700, 1, 0x30},
+    {13, "Univers Condensed", 400, 0, 0x21},
+    {14, "Univers Condensed", 400, 1, 0x21},
+    {15, "Univers Condensed", 700, 0, 0x21},
+    {16, "Univers Condensed", 700, 1, 0x21},
+    {17, "Antique Olive", 400, 0, 0x21},
+    {18, "Antique Olive", 400, 1, 0x21},
+    {19, "Antique Olive", 700, 0, 0x21},
+    {20, "Albertus Medium", 400, 0, 0x21},
+    {21, "Albertus Extra Bold", 700, 0, 0x21},
+    {22, "Clarendon Condensed", 700, 0, 0x11},
+    {23, "Coronet", 400, 1, 0x41},
+    {24, "Garamond", 400, 0, 0x11},
+    {25, "Garamond", 400, 1, 0x11},
+    {26, "Garamond", 700, 0, 0x11},
+    {27, "Garamond", 700, 1, 0x11},
+    {28, "Letter Gothic", 400, 0, 0x30},
+    {29, "Letter Gothic", 400, 1, 0x30},
+    {30, "Letter Gothic", 700, 0, 0x30},
+    {31, "Marigold", 400, 0, 0x41},
+    {32, "CG Omega", 400, 0, 0x21},
+    {33, "CG Omega", 400, 1, 0x21},
+    {34, "CG Omega", 700, 0, 0x21},
+    {35, "CG Omega", 700, 1, 0x21},
+    {36, "Arial", 400, 0, 0x21},
+    {37, "Arial", 400, 1, 0x21},
+    {38, "Arial", 700, 0, 0x21},
+    {39, "Arial", 700, 1, 0x21},
+    {40, "Symbol", 400, 0, 0x11},
+    {41, "Times New Roman", 400, 0, 0x11},
+    {42, "Times New Roman", 400, 1, 0x11},
+    {43, "Times New Roman", 700, 0, 0x11},
+    {44, "Times New Roman", 700, 1, 0x11},
+    {45, "Wingdings", 400, 0, 0x21},
+    {46, "Helvetica", 400, 0, 0x21},
+    {47, "Helvetica", 400, 1, 0x21},
+    {48, "Helvetica", 700, 0, 0x21},
+    {49, "Helvetica", 700, 1, 0x21},
+    {50, "Helvetica Narrow", 400, 0, 0x21},
+    {51, "Helvetica Narrow", 400, 1, 0x21},
+    {52, "Helvetica Narrow", 700, 0, 0x21},
+    {53, "Helvetica Narrow", 700, 1, 0x21},
+    {54, "Palatino", 400, 0, 0x11},
+    {55, "Palatino", 400, 1, 0x11},
+    {56, "Palatino", 700, 0, 0x11},
+    {57, "Palatino", 700, 1, 0x11},
+    {58, "ITC Avant Garde Gothic", 400, 0, 0x21},
+    {59, "ITC Avant Garde Gothic", 400, 1, 0x21},
+    {60, "ITC Avant Garde Gothic Demi", 600, 0, 0x21},
+    {61, "ITC Avant Garde Gothic Demi", 600, 1, 0x21},
+    {62, "ITC Bookman Light", 300, 0, 0x11},
+    {63, "ITC Bookman Light", 300, 1, 0x11},
+    {64, "ITC Bookman Demi", 600, 0, 0x11},
+    {65, "ITC Bookman Demi", 600, 1, 0x11},
+    {66, "New Century Schoolbook", 400, 0, 0x11},
+    {67, "New Century Schoolbook", 400, 1, 0x11},
+    {68, "New Century Schoolbook", 700, 0, 0x11},
+    {69, "New Century Schoolbook", 700, 1, 0x11},
+    {70, "Times", 400, 0, 0x11},
+    {71, "Times", 400, 1, 0x11},
+    {72, "Times", 700, 0, 0x11},
+    {73, "Times", 700, 1, 0x11},
+    {74, "ITC Zapf Chancery", 400, 1, 0x41},
+    {75, "SymbolPS", 400, 0, 0x11},
+    {76, "ITC Zapf Dingbats", 400, 0, 0x11},
+    {77, "CourierPS", 400, 0, 0x30},
+    {78, "CourierPS", 400, 1, 0x30},
+    {79, "CourierPS", 700, 0, 0x30},
+    {80, "CourierPS", 700, 1, 0x30},
 };
 static_assert(sizeof kFonts / sizeof kFonts[0] == 80);
 
@@ -98,19 +148,19 @@ TEST(DeviceFonts, EveryResourceHasTheLayoutAndFactsOfItsFont) {
     const bool type128 = f.n <= 45 || f.n >= 77;
     EXPECT_EQ(W16(p), 0x0100);
     EXPECT_EQ(W32(p + 2), r.size);
-    EXPECT_EQ(W16(p + 66), type128 ? 128 : 1);                        // dfType
-    EXPECT_EQ(W16(p + 83), f.weight);                                 // dfWeight
-    EXPECT_EQ(p[80], f.italic);                                       // dfItalic
-    EXPECT_EQ(p[90], f.pitch);                                        // dfPitchAndFamily
+    EXPECT_EQ(W16(p + 66), type128 ? 128 : 1);  // dfType
+    EXPECT_EQ(W16(p + 83), f.weight);           // dfWeight
+    EXPECT_EQ(p[80], f.italic);                 // dfItalic
+    EXPECT_EQ(p[90], f.pitch);                  // dfPitchAndFamily
     const bool symbol = f.n == 40 || f.n == 45 || f.n == 75 || f.n == 76;
-    EXPECT_EQ(p[85], symbol ? 2 : 0);                                 // dfCharSet
+    EXPECT_EQ(p[85], symbol ? 2 : 0);  // dfCharSet
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 661)), f.face);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 711)), type128 ? "PCL / HP LaserJet" : "PCL / HP Laserjet");
-    EXPECT_EQ(W16(p + 743), 52);                                      // etmSize
-    EXPECT_EQ(W16(p + 743 + 12), 2048);                               // etmMasterUnits
+    EXPECT_EQ(W16(p + 743), 52);                                              // etmSize
+    EXPECT_EQ(W16(p + 743 + 12), 2048);                                       // etmMasterUnits
     EXPECT_EQ(static_cast<SHORT>(W16(p + 743 + 32)), type128 ? -460 : -204);  // etmUnderlineOffset
     const WORD pairs = W16(p + 743 + 48);
-    EXPECT_EQ(W32(p + 631 + 14), pairs ? 817u : 0u);                  // dfPairKernTable
+    EXPECT_EQ(W32(p + 631 + 14), pairs ? 817u : 0u);  // dfPairKernTable
     EXPECT_EQ(r.size, 817u + 4u * pairs);
     if (!Kerned(f.n)) {
       EXPECT_EQ(pairs, 0);
@@ -191,7 +241,7 @@ TEST(DeviceFonts, MetricsOfEveryFontFollowItsResource) {
     list += names.back().size() + 1;
   }
   EXPECT_EQ(names, (std::vector<std::u16string>{u"CG Times", u"CG Times (WN)", u"CG Times (W1)", u"CG Times (US)",
-                                                 u"CG Times (R8)", u"CG Times (E1)"}));
+                                                u"CG Times (R8)", u"CG Times (E1)"}));
   EXPECT_EQ(list[1], 0);
   EXPECT_EQ(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(times) + times->dpwszFaceName) - list, 2);
   EXPECT_NE(times->flInfo & FM_INFO_FAMILY_EQUIV, 0u);
@@ -284,8 +334,8 @@ TEST(DeviceFonts, ExtendedMetricsEscapeKeepsToTheCallersBuffers) {
   EXPECT_EQ(std::memcmp(out.data(), r.data + 743, 52), 0);
   EXPECT_EQ(out[52], 0xEE);
   std::vector<BYTE> short_out(40, 0xEE);
-  EXPECT_FALSE(PDLFontManagement(nullptr, fo.get(), GETEXTENDEDTEXTMETRICS, 0, nullptr, 40, short_out.data(),
-                                 d.pdev()));
+  EXPECT_FALSE(
+      PDLFontManagement(nullptr, fo.get(), GETEXTENDEDTEXTMETRICS, 0, nullptr, 40, short_out.data(), d.pdev()));
   EXPECT_EQ(short_out, std::vector<BYTE>(40, 0xEE));
   // Without a device record no font is valid.
   EXPECT_FALSE(PDLFontManagement(nullptr, fo.get(), GETEXTENDEDTEXTMETRICS, 0, nullptr, 60, out.data(), nullptr));
@@ -295,15 +345,19 @@ TEST(DeviceFonts, MetricHelpers) {
   const struct {
     LONG a, b, length;
   } hipot[] = {
-      {3, 4, 5}, {1, 1, 2}, {0, -7, 7}, {-9, 0, 9}, {5, 12, 13},
+      {3, 4, 5},
+      {1, 1, 2},
+      {0, -7, 7},
+      {-9, 0, 9},
+      {5, 12, 13},
       {100000, 100000, 141422},  // squares beyond 32 bits
       {-800000, 600000, 1000000},
   };
   for (const auto& h : hipot) EXPECT_EQ(iHipot(h.a, h.b), h.length) << h.a << "," << h.b;
   const struct {
     LONG in, out;
-  } quarter[] = {{1213, 1225}, {1288, 1300}, {1162, 1150}, {1200, 1200}, {1212, 1200}, {1237, 1225},
-                 {1238, 1250}, {1287, 1275}, {-1213, -1213}};
+  } quarter[] = {{1213, 1225}, {1288, 1300}, {1162, 1150}, {1200, 1200},  {1212, 1200},
+                 {1237, 1225}, {1238, 1250}, {1287, 1275}, {-1213, -1213}};
   for (const auto& q : quarter) EXPECT_EQ(RndToQtrPt(q.in), q.out) << q.in;
 }
 

@@ -93,8 +93,8 @@ void ToAnsi(LPCWSTR name, char* out, size_t size, size_t chars) {
   if (!name) return;
   const size_t n = std::min({Length16(name), chars, size - 1});
   // One byte per character in the ANSI code page.
-  const int got = WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(n), out, static_cast<int>(size - 1),
-                                      nullptr, nullptr);
+  const int got =
+      WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(n), out, static_cast<int>(size - 1), nullptr, nullptr);
   out[got > 0 ? std::min<size_t>(static_cast<size_t>(got), size - 1) : 0] = 0;
 }
 
@@ -215,7 +215,7 @@ DWORD ChooseDeviceFont(PDEV* pdev, const IFIMETRICS* tt, LPCWSTR family, DWORD c
       const Ntm* ntm = DeviceFont(pdev, n);
       if (!ntm) continue;
       const DWORD score = mode == kMapForceROM ? PCLCompDeviceToTT(ntm, tt, family, best)
-                                                : PCLMatchDeviceToTT(ntm, tt, family, best, codePage);
+                                               : PCLMatchDeviceToTT(ntm, tt, family, best, codePage);
       if (score < best) {
         best = score;
         result = n;
@@ -260,8 +260,7 @@ DWORD SubstituteIFace(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, DWORD mode, NTFon
   if (!tt) return 0;
   LPCWSTR family = FamilyOf(tt);
   ToAnsi(family, info->szFace, sizeof info->szFace, kFaceChars);
-  return ChooseDeviceFont(pdev, tt, family, codePage, mode, (pfo->flFontType & FO_TYPE_DEVICE) != 0,
-                          pfo->flFontType);
+  return ChooseDeviceFont(pdev, tt, family, codePage, mode, (pfo->flFontType & FO_TYPE_DEVICE) != 0, pfo->flFontType);
 }
 
 DWORD DownloadedIFace(PDEV* pdev, FONTOBJ* pfo, const BYTE* table, NTFontInfo* info, DWORD tableSize) {
@@ -269,10 +268,10 @@ DWORD DownloadedIFace(PDEV* pdev, FONTOBJ* pfo, const BYTE* table, NTFontInfo* i
   if (!tt || !table) return 0;
   LPCWSTR family = FamilyOf(tt);
   ToAnsi(family, info->szFace, sizeof info->szFace, kFaceChars);
-  const bool italic = (tt->fsSelection & FM_SEL_ITALIC) || (!(pfo->flFontType & FO_TYPE_DEVICE) &&
-                                                            (pfo->flFontType & FO_SIM_ITALIC));
-  const bool bold = (tt->fsSelection & FM_SEL_BOLD) || (!(pfo->flFontType & FO_TYPE_DEVICE) &&
-                                                        (pfo->flFontType & FO_SIM_BOLD));
+  const bool italic =
+      (tt->fsSelection & FM_SEL_ITALIC) || (!(pfo->flFontType & FO_TYPE_DEVICE) && (pfo->flFontType & FO_SIM_ITALIC));
+  const bool bold =
+      (tt->fsSelection & FM_SEL_BOLD) || (!(pfo->flFontType & FO_TYPE_DEVICE) && (pfo->flFontType & FO_SIM_BOLD));
   const DWORD mask = italic && bold ? 8 : bold ? 4 : italic ? 2 : 1;
   LPWSTR found = FindDLFont(table, 3, family, mask, tableSize);
   if (!found) return 0;
@@ -295,9 +294,12 @@ DWORD DownloadedIFace(PDEV* pdev, FONTOBJ* pfo, const BYTE* table, NTFontInfo* i
 DWORD PCLGetSymbolSet(DWORD n, DWORD* number, char* letter) {
   DWORD num = 19;
   char let = 'U';
-  if (n == 40 || n == 75) let = 'M';
-  else if (n == 45) num = 579, let = 'L';
-  else if (n == 76) num = 14, let = 'L';
+  if (n == 40 || n == 75)
+    let = 'M';
+  else if (n == 45)
+    num = 579, let = 'L';
+  else if (n == 76)
+    num = 14, let = 'L';
   if (number) *number = num;
   if (letter) *letter = let;
   return num * 32 + static_cast<DWORD>(let) - 64;
@@ -326,8 +328,10 @@ LONG GetCharOrient(PDEV*, FONTOBJ* pfo) {
   if (x == 0) return y >= 1 ? 90 : 270;
   constexpr double kPi = 3.1415927;
   double a = std::atan(y / x) * 180.0 / kPi;
-  if (x < 0) a += 180;
-  else if (y < 0) a += 360;
+  if (x < 0)
+    a += 180;
+  else if (y < 0)
+    a += 360;
   return static_cast<LONG>(a + 0.5);
 }
 
@@ -430,15 +434,20 @@ void OutLineCharFeature(PDEV* pdev, DWORD sims, LONG size) {
   FontSelectState* fs = FontSelect(pdev);
   const bool rotated = SubPagesRotated(pdev);
   PCLSetCharBoldValue(xl, (sims & FO_SIM_BOLD) ? kBoldValue : 0.0f);
-  if (!(sims & FO_SIM_ITALIC)) PCLSetCharShear(xl, 0, 0);
-  else if (rotated) PCLSetCharShear(xl, 0, -kItalicShear);
-  else PCLSetCharShear(xl, kItalicShear, 0);
+  if (!(sims & FO_SIM_ITALIC))
+    PCLSetCharShear(xl, 0, 0);
+  else if (rotated)
+    PCLSetCharShear(xl, 0, -kItalicShear);
+  else
+    PCLSetCharShear(xl, kItalicShear, 0);
   PCLSetCharAngle(xl, fs->lCharOrient);
   if (fs->lAnisotropic) {
     if (size != 0) {
       const FLOAT r = static_cast<FLOAT>(static_cast<double>(fs->lEmWidth) / size);
-      if (rotated) PCLSetCharScale(xl, 1, r);
-      else PCLSetCharScale(xl, r, 1);
+      if (rotated)
+        PCLSetCharScale(xl, 1, r);
+      else
+        PCLSetCharScale(xl, r, 1);
     }
   } else {
     PCLSetCharScale(xl, 1, 1);
@@ -559,8 +568,7 @@ void OutputString(PDEV* pdev, JobFontEntry* entry, NTFontInfo* info, CharInfo* g
     OutputPiece(pdev, entry, info, glyphs + from, std::min(kStaticSpacing, count - from), call, pstro, dx, dy);
 }
 
-void GetAllCodeWidths(FONTOBJ* pfo, STROBJ* pstro, NTFontInfo* info, CharInfo* glyphs, DWORD count,
-                      GLYPHPOS* pgp) {
+void GetAllCodeWidths(FONTOBJ* pfo, STROBJ* pstro, NTFontInfo* info, CharInfo* glyphs, DWORD count, GLYPHPOS* pgp) {
   const bool device = (pfo->flFontType & FO_TYPE_DEVICE) != 0;
   for (DWORD i = 0; i < count; ++i) {
     CharInfo& c = glyphs[i];
@@ -705,9 +713,9 @@ BOOL PDLTextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*, REC
   if (!selected && !entry) return FALSE;
 
   const DWORD type = info.dwType;
-  call.bitmap = ((type & FO_TYPE_TRUETYPE) &&
-                 ((info.wFaceFlags & kNtfVerticalFace) || pdev->pdm->bTTDownloadMethod == 0)) ||
-                (type & 5) == FO_TYPE_RASTER || fellBack;
+  call.bitmap =
+      ((type & FO_TYPE_TRUETYPE) && ((info.wFaceFlags & kNtfVerticalFace) || pdev->pdm->bTTDownloadMethod == 0)) ||
+      (type & 5) == FO_TYPE_RASTER || fellBack;
 
   DRVCC_SetObjectType(pdev, kObjectTypeText);
   SetLogicalOperator(pdev, kRopSourceCopyOrPattern, FALSE);

@@ -108,7 +108,7 @@ TEST(TextOutput, DeviceFontGlyphsLandWhereTheEnginePlacedThem) {
     LONG tenths;
     bool x, y;  // spacing arrays sent
   } cases[] = {
-      {0, 0, true, false},  {90, 900, false, true}, {180, 1800, true, false},
+      {0, 0, true, false},      {90, 900, false, true}, {180, 1800, true, false},
       {270, 2700, false, true}, {45, 450, true, true},
   };
   for (const auto& c : cases) {
@@ -223,8 +223,7 @@ TEST(TextOutput, ADeviceFontTheRecordLacksIsRefusedUnwritten) {
 // TrueType metrics with a family name after the record.
 struct TrueTypeMetrics {
   std::vector<BYTE> block;
-  TrueTypeMetrics(const std::u16string& family, USHORT weight, bool italic, BYTE pitchFamily = 0x22,
-                  BYTE charset = 0) {
+  TrueTypeMetrics(const std::u16string& family, USHORT weight, bool italic, BYTE pitchFamily = 0x22, BYTE charset = 0) {
     block.assign(184 + (family.size() + 1) * 2, 0);
     auto* m = reinterpret_cast<IFIMETRICS*>(block.data());
     m->cjThis = static_cast<ULONG>(block.size());
@@ -265,11 +264,11 @@ TEST(TextOutput, FontChoiceForEachFontMapping) {
       {"another code page", 80, kMapSuppress, u"Arial", 400, false, 0x22, 932, FALSE, 0},
       {"a device font is never replaced", 80, kMapSuppress, u"Arial", 400, false, 0x22, 1252, TRUE, 0},
       {"ForceROM: the lowest score", 80, kMapForceROM, u"Courier", 400, false, 0x31, 1252, FALSE, 9},
-      {"ForceROM: a family the printer lacks still substitutes", 80, kMapForceROM, u"DejaVu Sans", 400, false,
-       0x22, 1252, FALSE, 0xFFFF},
+      {"ForceROM: a family the printer lacks still substitutes", 80, kMapForceROM, u"DejaVu Sans", 400, false, 0x22,
+       1252, FALSE, 0xFFFF},
       {"ForceROM: ties keep the lower number", 80, kMapForceROM, u"", 0, false, 0x02, 1252, FALSE, 0xFFFF},
-      {"ForceROM without device fonts substitutes nothing", 0, kMapForceROM, u"Arial", 400, false, 0x22, 1252,
-       FALSE, 0},
+      {"ForceROM without device fonts substitutes nothing", 0, kMapForceROM, u"Arial", 400, false, 0x22, 1252, FALSE,
+       0},
       {"UserSub without a substitution table", 80, kMapUserSub, u"Arial", 400, false, 0x22, 1252, FALSE, 0},
       {"ForceHost", 80, kMapForceHost, u"Arial", 400, false, 0x22, 1252, FALSE, 0},
       {"AutoMatchHost", 80, 5, u"Arial", 400, false, 0x22, 1252, FALSE, 0},
@@ -321,9 +320,9 @@ TEST_F(TextOutputTrueType, MappingsPrintInAPrinterFontOrDownloadTheFont) {
     FLONG accel;
     const char* font;  // the first SetFont name, "" when only downloaded names
   } cases[] = {
-      {kMapForceROM, 1, 0, "?"},                       // some resident font
-      {kMapForceROM, 1, SO_GLYPHINDEX_TEXTOUT, ""},    // glyph indexes are never substituted
-      {kMapAutoMatchROM, 1, 0, ""},                    // no resident DejaVu Sans
+      {kMapForceROM, 1, 0, "?"},                     // some resident font
+      {kMapForceROM, 1, SO_GLYPHINDEX_TEXTOUT, ""},  // glyph indexes are never substituted
+      {kMapAutoMatchROM, 1, 0, ""},                  // no resident DejaVu Sans
       {kMapForceHost, 1, 0, ""},
       {kMapForceHost, 0, 0, ""},
   };

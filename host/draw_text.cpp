@@ -139,8 +139,8 @@ bool FindFontFile(const TextRequest& t, std::u16string* file, FLONG* simulate, s
     return true;
   }
   HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return Bad(why, "the fonts folder cannot be read");
   std::vector<std::pair<std::u16string, std::u16string>> fonts;  // full name, file
   for (DWORD i = 0;; ++i) {
@@ -165,9 +165,12 @@ bool FindFontFile(const TextRequest& t, std::u16string* file, FLONG* simulate, s
     return nullptr;
   };
   std::vector<std::u16string> styles;
-  if (t.bold && t.italic) styles = {u" Bold Italic", u" Bold Oblique"};
-  else if (t.bold) styles = {u" Bold"};
-  else if (t.italic) styles = {u" Italic", u" Oblique"};
+  if (t.bold && t.italic)
+    styles = {u" Bold Italic", u" Bold Oblique"};
+  else if (t.bold)
+    styles = {u" Bold"};
+  else if (t.italic)
+    styles = {u" Italic", u" Oblique"};
   for (const auto& s : styles) {
     if (const std::u16string* f = find(family + s)) {
       *file = *f;
@@ -277,8 +280,8 @@ bool RunText(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
   BOOL drawn = FALSE;
   if (str && clip && brush) {
     POINTL origin{0, 0};
-    drawn = draw(canvas.surface, str, font, clip, nullptr, nullptr, brush, nullptr, &origin,
-                 R2_COPYPEN << 8 | R2_COPYPEN);
+    drawn =
+        draw(canvas.surface, str, font, clip, nullptr, nullptr, brush, nullptr, &origin, R2_COPYPEN << 8 | R2_COPYPEN);
   }
   if (brush) OrqEngDeleteBrush(brush);
   if (clip) OrqEngDeleteClip(clip);

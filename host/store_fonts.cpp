@@ -21,7 +21,8 @@ constexpr int kMaxDepth = 4;
 bool IsDejaVu(const fs::path& p) {
   const std::string name = p.filename().string();
   std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return name.rfind("DejaVu", 0) == 0 && ext == ".ttf";
 }
 

@@ -45,9 +45,7 @@ text 72 200 "Landscape DejaVu" font="DejaVu Sans Mono" size=24
 class TextPrintTest : public orq_test::TempRootTest {
  protected:
   orq_test::ProgramResult Print(const std::string& model, std::vector<std::string> options) {
-    {
-      std::ofstream(Path("text.page"), std::ios::binary) << kScript;
-    }
+    { std::ofstream(Path("text.page"), std::ios::binary) << kScript; }
     std::vector<std::string> args = {"--root", root_.path(), "print", "--pdd", (Models() / model).string()};
     for (const std::string& o : options) args.insert(args.end(), {"-o", o});
     args.insert(args.end(), {"--output", Path("job.pxl"), Path("text.page")});
@@ -156,9 +154,10 @@ TEST_F(TextPrintTest, TextMistakesStopTheJobWithTheirLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     std::ofstream(Path("bad.page"), std::ios::binary) << "page\n" << c.line << "\n";
-    orq_test::ProgramResult r = orq_test::RunProgram(
-        orq_test::BuiltProgram("orqprint"), {"--root", root_.path(), "print", "--pdd", (Models() / "quire30.pdd").string(),
-                                             "--output", Path("bad.pxl"), Path("bad.page")});
+    orq_test::ProgramResult r =
+        orq_test::RunProgram(orq_test::BuiltProgram("orqprint"),
+                             {"--root", root_.path(), "print", "--pdd", (Models() / "quire30.pdd").string(), "--output",
+                              Path("bad.pxl"), Path("bad.page")});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("bad.page:2:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

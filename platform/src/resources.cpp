@@ -4,13 +4,12 @@
 // loaded and a library may be unloaded and loaded again.  A resource handle
 // is its position in the registry, tagged so that an arbitrary handle is
 // refused; a library's handles die with it.
-#include "platform/resource.h"
-
 #include <mutex>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "platform/module.h"
+#include "platform/resource.h"
 #include "platform/version.h"
 
 namespace {

@@ -45,13 +45,13 @@ ORQ_EXPORT void OrqUnregisterResources(const void* anchor);
 
 }  // extern "C"
 
-#define ORQ_REGISTER_RESOURCES(table)                                                                 \
-  namespace {                                                                                         \
-  struct OrqResourceRegistration {                                                                    \
-    OrqResourceRegistration() {                                                                       \
+#define ORQ_REGISTER_RESOURCES(table)                                                                       \
+  namespace {                                                                                               \
+  struct OrqResourceRegistration {                                                                          \
+    OrqResourceRegistration() {                                                                             \
       OrqRegisterResources(reinterpret_cast<const void*>(&table), table, sizeof(table) / sizeof(table[0])); \
-    }                                                                                                 \
-    ~OrqResourceRegistration() { OrqUnregisterResources(reinterpret_cast<const void*>(&table)); }     \
-  };                                                                                                  \
-  [[maybe_unused]] const OrqResourceRegistration orq_resources_registered_;                           \
+    }                                                                                                       \
+    ~OrqResourceRegistration() { OrqUnregisterResources(reinterpret_cast<const void*>(&table)); }           \
+  };                                                                                                        \
+  [[maybe_unused]] const OrqResourceRegistration orq_resources_registered_;                                 \
   }

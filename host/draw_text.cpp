@@ -250,11 +250,33 @@ bool RunText(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
   const IFIMETRICS* device_ifi = nullptr;
   ULONG device_face = 0;
   if (!t.printer_font.empty()) {
-    if (!FindPrinterFont(canvas, t.printer_font, &device_face, &device_ifi, why)) return false;
+    // bold and italic take the resident font's own styles where the
+    // printer has them ("Courier" bold is "Courier Bold"), else the
+    // driver simulates them.
+    std::vector<std::pair<std::string, FLONG>> tries;
+    if (t.bold && t.italic) {
+      tries = {{" Bold Italic", 0}, {" Bold Oblique", 0}, {" Bold", FO_SIM_ITALIC}, {" Italic", FO_SIM_BOLD}};
+    } else if (t.bold) {
+      tries = {{" Bold", 0}};
+    } else if (t.italic) {
+      tries = {{" Italic", 0}, {" Oblique", 0}};
+    }
+    bool found = false;
+    std::string ignored;
+    for (const auto& [suffix, sims] : tries) {
+      if (FindPrinterFont(canvas, t.printer_font + suffix, &device_face, &device_ifi, &ignored)) {
+        fr.simulations = sims;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      if (!FindPrinterFont(canvas, t.printer_font, &device_face, &device_ifi, why)) return false;
+      if (t.bold) fr.simulations |= FO_SIM_BOLD;
+      if (t.italic) fr.simulations |= FO_SIM_ITALIC;
+    }
     fr.device_ifi = device_ifi;
     fr.device_face = device_face;
-    if (t.bold) fr.simulations |= FO_SIM_BOLD;
-    if (t.italic) fr.simulations |= FO_SIM_ITALIC;
   } else {
     if (!FindFontFile(t, &file, &fr.simulations, why)) return false;
     fr.file = file.c_str();

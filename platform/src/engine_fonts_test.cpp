@@ -143,6 +143,36 @@ TEST_F(EngineFonts, TransformIdsAndFileView) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Font objects and the GDI font services read faces through one loader: a
+// font file replaced in the fonts folder is read again for new font
+// objects, while the view an earlier font object handed out stays valid.
+TEST_F(EngineFonts, ReplacedFontFilesAreReadAgain) {
+  FONTOBJ* before = Font(u"Swap.ttf", 64);
+  EXPECT_EQ(before, nullptr);
+  fs::copy_file(fonts_ + "/DejaVuSansMono.ttf", fonts_ + "/Swap.ttf");
+  before = Font(u"Swap.ttf", 64);
+  ASSERT_NE(before, nullptr);
+  ULONG oldSize = 0;
+  auto* oldView = static_cast<const BYTE*>(FONTOBJ_pvTrueTypeFontFile(before, &oldSize));
+  ASSERT_NE(oldView, nullptr);
+  const std::vector<BYTE> oldBytes(oldView, oldView + oldSize);
+
+  fs::remove(fonts_ + "/Swap.ttf");
+  fs::copy_file(fonts_ + "/DejaVuSans.ttf", fonts_ + "/Swap.ttf");
+  FONTOBJ* after = Font(u"Swap.ttf", 64);
+  ASSERT_NE(after, nullptr);
+  ULONG newSize = 0;
+  FONTOBJ_pvTrueTypeFontFile(after, &newSize);
+  EXPECT_EQ(newSize, fs::file_size(fonts_ + "/DejaVuSans.ttf"));
+  EXPECT_NE(after->iTTUniq, before->iTTUniq);
+  EXPECT_EQ(std::vector<BYTE>(oldView, oldView + oldSize), oldBytes);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(FONTOBJ_pifi(after)) +
+                                                             FONTOBJ_pifi(after)->dpwszFamilyName)),
+            u"DejaVu Sans");
+  OrqEngDeleteFont(before);
+  OrqEngDeleteFont(after);
+}
+
 TEST_F(EngineFonts, GlyphBitsAndMetrics) {
   FONTOBJ* pfo = Font(u"DejaVuSans.ttf", 256);  // 1/8 pixel per font unit
   HGLYPH h = GlyphOf(pfo, u'H');

@@ -806,4 +806,190 @@ TEST_F(FontDownload, InterpreterPrintsDownloadedOutlineAndBitmapText) {
   EXPECT_EQ(inkIn(85, 120), 0);
 }
 
+// ---------------------------------------------------------------------------
+// Bitmap characters from glyph images
+
+// A glyph image of w × h pixels with the given rows (padded to bytes).
+struct GlyphImage {
+  std::vector<BYTE> block;
+  GLYPHDEF def{};
+  GLYPHPOS pos{};
+  GlyphImage(LONG w, LONG h, LONG ox, LONG oy, BYTE fill) {
+    block.assign(16 + size_t(h) * ((w + 7) / 8) + 4, fill);
+    auto* gb = reinterpret_cast<GLYPHBITS*>(block.data());
+    gb->ptlOrigin = POINTL{ox, oy};
+    gb->sizlBitmap = SIZEL{w, h};
+    def.pgb = gb;
+    pos.pgdf = &def;
+  }
+  bool Pixel(LONG x, LONG y) const {
+    const auto* gb = reinterpret_cast<const GLYPHBITS*>(block.data());
+    return gb->aj[y * ((gb->sizlBitmap.cx + 7) / 8) + x / 8] & (0x80 >> (x % 8));
+  }
+};
+
+struct Writes {
+  std::vector<size_t> sizes;
+  static BOOL Sink(void* owner, const BYTE*, LONG n) {
+    static_cast<Writes*>(owner)->sizes.push_back(size_t(n));
+    return TRUE;
+  }
+};
+
+TEST(BitmapDownload, RowsLeaveInPiecesOfAtMost16KiB) {
+  draw_test::TestDevice dev;
+  FONTOBJ fo{};
+  NTFontInfo info{};
+  info.pfo = &fo;
+  info.dwType = info.wType = 1;
+  struct Case {
+    LONG w, h;
+    std::vector<size_t> pieces;  // the row writes after the 10-byte header
+  } cases[] = {
+      {200, 200, {5000}},           // 200 × 25 bytes in one piece
+      {8, 16385, {16384, 1}},       // 16385 data bytes in two
+      {1, 1, {1}},
+  };
+  const PXLDEVWRITE sink = dev.pdev()->xl.pfnDevWrite;
+  void* const owner = dev.pdev()->xl.pDevWriteOwner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    GlyphImage img(c.w, c.h, -2, -10, 0xA5);
+    CharInfo g{};
+    g.pgp = &img.pos;
+    g.wPrinterCode = 300;
+    Writes w;
+    dev.pdev()->xl.pfnDevWrite = &Writes::Sink;
+    dev.pdev()->xl.pDevWriteOwner = &w;
+    const DWORD d = DownloadTTBitmapChar(dev.pdev(), &info, &g, nullptr, 101);
+    EXPECT_EQ(d, DWORD(c.h) * DWORD((c.w + 7) / 8));
+    // Command bytes (ReadChar, the data length), the header, the rows.
+    ASSERT_GE(w.sizes.size(), 2 + c.pieces.size());
+    EXPECT_EQ(std::vector<size_t>(w.sizes.end() - long(c.pieces.size()), w.sizes.end()), c.pieces);
+    EXPECT_EQ(w.sizes[w.sizes.size() - c.pieces.size() - 1], 10u);
+  }
+  dev.pdev()->xl.pfnDevWrite = sink;
+  dev.pdev()->xl.pDevWriteOwner = owner;
+}
+
+TEST(BitmapDownload, BoldSimulationOnOlderSystemsAndNupScaling) {
+  draw_test::TestDevice dev;
+  FONTOBJ fo{};
+  NTFontInfo info{};
+  info.pfo = &fo;
+  info.dwType = info.wType = 1;
+  info.dwSims = FO_SIM_BOLD;
+  info.dwSize = 1200;  // 12 points at 600 dpi: n = ⌈1200 / (4 × 100)⌉ = 3
+  GlyphImage img(20, 12, 1, -12, 0);
+  auto* gb = reinterpret_cast<GLYPHBITS*>(img.block.data());
+  gb->aj[5 * 3 + 1] = 0x10;  // one pixel at (11, 5)
+  CharInfo g{};
+  g.pgp = &img.pos;
+  auto header = [&](WORD winVersion) {
+    dev.pdev()->pdm->wWinVersion = winVersion;
+    dev.Clear();
+    EXPECT_GT(DownloadTTBitmapChar(dev.pdev(), &info, &g, nullptr, 100), 0u);
+    const pxldump::Stream& s = dev.Decode();
+    const pxldump::Operator* rc = draw_test::FindOp(s, pxl::op::ReadChar);
+    return Bytes(&dev.bytes()[rc->data[0].offset], &dev.bytes()[rc->data[0].offset] + rc->data[0].length);
+  };
+  // Windows XP: the engine's image as it is.
+  Bytes plain = header(10);
+  EXPECT_EQ(Get16(&plain[6]), 20u);
+  EXPECT_EQ(Get16(&plain[8]), 12u);
+  EXPECT_EQ(Get16(&plain[2]), 1u);   // left
+  EXPECT_EQ(Get16(&plain[4]), 12u);  // top = -origin y
+  // Windows 2000: smeared by 3, two rows more, width a multiple of 32; the
+  // one pixel covers 4 columns and 3 rows.
+  Bytes bold = header(8);
+  const uint32_t w = Get16(&bold[6]), h = Get16(&bold[8]);
+  EXPECT_EQ(w, 32u);
+  EXPECT_EQ(h, 14u);
+  auto px = [&](uint32_t x, uint32_t y) { return (bold[10 + y * (w / 8) + x / 8] >> (7 - x % 8)) & 1; };
+  int set = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const bool want = x >= 11 && x <= 14 && y >= 5 && y <= 7;
+      EXPECT_EQ(px(x, y), want) << x << "," << y;
+      set += px(x, y);
+    }
+  EXPECT_EQ(set, 12);
+  // A size of 0 still smears by one pixel rather than losing the glyph.
+  info.dwSize = 0;
+  Bytes thin = header(8);
+  EXPECT_EQ(Get16(&thin[8]), 12u);
+  info.dwSims = 0;
+
+  // 4-up: a 16 × 16 glyph at half scale is 8 × 8 with half its offsets.
+  dev.FourUp();
+  dev.pdev()->pdm->dwDMFlags |= kDMNupScaling;
+  GlyphImage big(16, 16, 4, -16, 0xFF);
+  g.pgp = &big.pos;
+  Bytes half = header(10);
+  EXPECT_EQ(Get16(&half[6]), 8u);
+  EXPECT_EQ(Get16(&half[8]), 8u);
+  EXPECT_EQ(Get16(&half[2]), 2u);
+  EXPECT_EQ(Get16(&half[4]), 8u);
+}
+
+TEST(BitmapDownload, FontHeaderFollowsTheSubPageRotation) {
+  draw_test::TestDevice dev;
+  IFIMETRICS ifi{};
+  NTFontInfo info{};
+  info.pifi = &ifi;
+  struct Case {
+    LONG rotation, orientation;
+    BYTE want;
+  } cases[] = {{0, 1, 0}, {1, 2, 1}, {3, 1, 3}};
+  for (const Case& c : cases) {
+    dev.Clear();
+    dev.FourUp();
+    dev.pdev()->Layout.lRotation = c.rotation;
+    dev.pdev()->Layout.PaperSel.lOrientation = c.orientation;
+    std::strcpy(dev.pdev()->szSoftFontName, "BTT101");
+    ASSERT_TRUE(DownloadTTBitmapFont(dev.pdev(), &info, 101));
+    const pxldump::Stream& s = dev.Decode();
+    const pxldump::Operator* rh = draw_test::FindOp(s, pxl::op::ReadFontHeader);
+    ASSERT_NE(rh, nullptr);
+    ASSERT_EQ(rh->DataSize(), 24u);
+    const uint8_t* h = &dev.bytes()[rh->data[0].offset];
+    const Bytes want = {0, c.want, 0x02, 0x75, 254, 0, 0x10, 0x00, 'B', 'R', 0, 0, 0, 4,
+                        0x02, 0x58, 0x02, 0x58, 0xFF, 0xFF, 0, 0, 0, 0};
+    EXPECT_EQ(Bytes(h, h + 24), want);
+    EXPECT_EQ(draw_test::FindOp(s, pxl::op::BeginFontHeader)->Find(pxl::attr::FontName)->value.Text(), "BTT101");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Symbol fonts: codes through the font's (3,0) cmap
+
+TEST(GlyphMap, SymbolCodesAreLookedUpInTheF000Range) {
+  // Segments: F020..F07E by delta (glyph = code - 0xF020 + 3); F0A0..F0A2
+  // through the glyph id array (ids 40, 0, 42); the closing FFFF segment.
+  Bytes sub = {0, 4, 0, 0, 0, 0, 0, 6, 0, 4, 0, 1, 0, 2,
+               0xF0, 0x7E, 0xF0, 0xA2, 0xFF, 0xFF,  // end codes
+               0, 0,                                // pad
+               0xF0, 0x20, 0xF0, 0xA0, 0xFF, 0xFF,  // start codes
+               0x0F, 0xE3, 0, 0, 0, 1,              // deltas (0x0FE3 = 3 - 0xF020 mod 65536)
+               0, 0, 0, 4, 0, 0,                    // range offsets: the second points 4 bytes on
+               0, 40, 0, 0, 0, 42};                 // glyph id array
+  Set16(&sub[2], uint32_t(sub.size()));
+  Bytes cmap = {0, 0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 12};
+  cmap.insert(cmap.end(), sub.begin(), sub.end());
+  Bytes file = BuildSfnt({{"cmap", cmap}});
+  draw_test::TestDevice dev;
+  TTFile f;
+  ASSERT_TRUE(TTF_InitializeNTOutlineFont(&f, file.data(), DWORD(file.size()), 0));
+  ASSERT_TRUE(TTF_BuildGlyphMap(dev.pdev(), nullptr, &f));
+  struct Case {
+    WORD code, glyph;
+  } cases[] = {
+      {0x20, 3}, {'A', 0x41 - 0x20 + 3}, {0xF041, 0x41 - 0x20 + 3},  // the low byte, in the symbol range
+      {0xA0, 40}, {0xA1, 0}, {0xA2, 42}, {0x7F, 0}, {0x10, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharToGlyphIndex(dev.pdev(), c.code), c.glyph) << std::hex << c.code;
+  FreeTTGlyphMap(dev.pdev());
+  EXPECT_EQ(CharToGlyphIndex(dev.pdev(), 'A'), 0);
+}
+
 }  // namespace

@@ -153,11 +153,18 @@ class FontDownload : public orq_test::TempRootTest {
   void SetUp() override {
     fonts_ = OrqMapPath(OrqFontsDirectory().c_str());
     fs::create_directories(fonts_);
-    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSans-ExtraLight.ttf",
-                          "DejaVuMathTeXGyre.ttf"}) {
-      if (!fs::exists(std::string(kDejaVu) + f)) GTEST_SKIP() << "DejaVu fonts are not installed";
+    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+      if (!fs::exists(std::string(kDejaVu) + f)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
       fs::copy_file(std::string(kDejaVu) + f, fonts_ + "/" + f);
     }
+    // fonts-dejavu-extra: cases that need these are skipped without them.
+    for (const char* f : {"DejaVuSans-ExtraLight.ttf", "DejaVuMathTeXGyre.ttf"})
+      if (fs::exists(std::string(kDejaVu) + f)) fs::copy_file(std::string(kDejaVu) + f, fonts_ + "/" + f);
+  }
+  bool Have(const std::string& file) const {
+    if (fs::exists(fonts_ + "/" + file)) return true;
+    std::printf("%s is not installed: its case is skipped\n", file.c_str());
+    return false;
   }
   void TearDown() override {
     for (STROBJ* s : strings_) OrqEngDeleteString(s);
@@ -373,6 +380,7 @@ TEST_F(FontDownload, RoundTripRebuildsTheSourceOutlines) {
   ASSERT_EQ(FT_Init_FreeType(&lib), 0);
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.file + std::string(" face ") + std::to_string(c.face));
+    if (!Have(c.file)) continue;
     PCLClrFontDown(dev_.pdev());
     dev_.Clear();
     const std::string file = c.file;

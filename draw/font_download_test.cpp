@@ -503,7 +503,8 @@ TEST_F(FontDownload, FontsThatCannotBeSentFallBackToBitmapsOnce) {
     EXPECT_FALSE(DownloadTTOutlineFont(dev_.pdev(), &info, e, nullptr));
     EXPECT_TRUE(dev_.bytes().empty());
     EXPECT_EQ(dev_.pdev()->dwDLFontMem, mem - 1);
-    InitializeJobFontStruct(dev_.pdev(), &info, e, kJobFontBitmap, e->pMap ? 100 : 0);
+    EXPECT_EQ(e->wId, 100);
+    InitializeJobFontStruct(dev_.pdev(), &info, e, kJobFontBitmap, e->wId);
     NTFontInfo again = Info(pfo);
     EXPECT_EQ(InitTTOutlineFont(dev_.pdev(), &again, nullptr), e);
     EXPECT_EQ(GetJobFontsInfo(dev_.pdev())->wCount, 1);

@@ -1001,4 +1001,23 @@ TEST(GlyphMap, SymbolCodesAreLookedUpInTheF000Range) {
   EXPECT_EQ(CharToGlyphIndex(dev.pdev(), 'A'), 0);
 }
 
+// Fonts resident in the printer (the printer-data list DLFonts) keep names
+// of any length: the entry's face holds at most 33 characters and the PCL XL
+// name 16, the id always at its end.
+TEST(SoftFonts, NamesStayInsideTheirFields) {
+  draw_test::TestDevice dev;
+  NTFontInfo info{};
+  info.dwType = 2;
+  std::memset(info.szFace, 'X', sizeof info.szFace);  // no terminator
+  JobFontEntry* e = InitTTSoftFont(dev.pdev(), &info);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::strlen(e->szFace), 33u);
+  EXPECT_EQ(std::string(dev.pdev()->szSoftFontName), "XXXXXXXXXXXXX100");
+  // Found again, never removed from the printer.
+  EXPECT_EQ(InitTTSoftFont(dev.pdev(), &info), e);
+  dev.Clear();
+  PCLClrFontDown(dev.pdev());
+  EXPECT_EQ(dev.Count(pxl::op::RemoveFont), 0u);
+}
+
 }  // namespace

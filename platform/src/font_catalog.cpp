@@ -98,7 +98,7 @@ std::shared_ptr<const Catalog> Scan(const std::string& dir) {
     file.file_name = OrqUtf8ToUtf16(name);
     long count = 1;
     for (long index = 0; index < count && index < kMaxFacesPerFile; ++index) {
-      FT_Face face = OpenFace(path, index);
+      FT_Face face = PeekFace(path, index);
       if (!face) break;
       count = face->num_faces;
       if (FT_IS_SFNT(face) && FT_IS_SCALABLE(face)) {
@@ -198,6 +198,20 @@ FT_Face OpenFace(const std::string& path, long index, const FontFile** out) {
   if (FT_New_Memory_Face(lib, file->data.data(), static_cast<FT_Long>(file->data.size()), index, &face) != 0)
     return nullptr;
   if (out) *out = file;
+  return face;
+}
+
+FT_Face PeekFace(const std::string& path, long index) {
+  FT_Library lib = FreeTypeLibrary();
+  if (!lib) return nullptr;
+  FileCache& c = files();
+  struct stat st {};
+  auto it = c.files.find(path);
+  if (it != c.files.end() && stat(path.c_str(), &st) == 0 && it->second.size == st.st_size &&
+      it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return OpenFace(path, index);
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, path.c_str(), index, &face) != 0) return nullptr;
   return face;
 }
 

@@ -75,5 +75,10 @@ const FontFile* LoadFontFile(const std::string& path);
 // FreeTypeLock; the caller closes it with FT_Done_Face under the lock).
 // Null when the file cannot be read or holds no such face.
 FT_Face OpenFace(const std::string& path, long index, const FontFile** file = nullptr);
+// The same face for reading its names and tables only (the catalog scan):
+// over the kept bytes when the file is kept already, else streamed from the
+// file without keeping it, so that scanning a large folder holds no file in
+// memory.  Under FreeTypeLock; closed with FT_Done_Face.
+FT_Face PeekFace(const std::string& path, long index);
 
 }  // namespace orq_fonts

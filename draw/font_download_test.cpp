@@ -20,6 +20,7 @@
 #include "platform/kernel.h"
 #include "platform/store.h"
 #include "pxl_render.h"
+#include "store_files.h"
 #include "render/pxl_framing.h"
 #include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
@@ -789,6 +790,18 @@ TEST_F(FontDownload, InterpreterPrintsDownloadedOutlineAndBitmapText) {
   JobFontEntry* eb = InitTTBitmapFont(pdev, &bitmap);
   ASSERT_NE(eb, nullptr);
   show(eb, &bitmap, u"Hamburgefont \u01d5", 300, 1200);
+  // A font of 40 glyphs whose codes (from block 126: 2016 and up) lie far
+  // above its glyph count: the header's count does not bound the codes.
+  const std::string subset = orq_test::ReadSource("fuzz/corpus/truetype/sans-subset.ttf");
+  ASSERT_FALSE(subset.empty());
+  WriteFile(fonts_ + "/Small.ttf", Bytes(subset.begin(), subset.end()));
+  FONTOBJ* small = Font(u"Small.ttf", 0, 150);
+  ASSERT_NE(small, nullptr);
+  pfo = small;
+  NTFontInfo few = Info(small);
+  JobFontEntry* ef = OutlineEntry(&few);
+  ASSERT_TRUE(DownloadTTOutlineFont(pdev, &few, ef, nullptr));
+  show(ef, &few, u"#$%&", 300, 1800);
 
   PCLEndPage(xl, 1);
   WriteOperator(xl, pxl::op::CloseDataSource);
@@ -812,6 +825,7 @@ TEST_F(FontDownload, InterpreterPrintsDownloadedOutlineAndBitmapText) {
   };
   EXPECT_GT(inkIn(55, 78), 100);
   EXPECT_GT(inkIn(130, 153), 100);
+  EXPECT_GT(inkIn(205, 228), 100);
   EXPECT_EQ(inkIn(85, 120), 0);
 }
 

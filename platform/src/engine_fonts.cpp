@@ -601,6 +601,23 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   return 1;
 }
 
+ULONG FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
+  Font* f = KeyAs<Font>(pfo);
+  if (!f) return 0;
+  ULONG first = 0, count = 0;
+  if (f->face) {
+    FontEngine& e = engine();
+    std::lock_guard<std::mutex> guard(e.lock);
+    count = static_cast<ULONG>(std::max<FT_Long>(f->face->ft->num_glyphs, 0));
+  } else if (f->device_ifi && f->device_ifi->chLastChar >= f->device_ifi->chFirstChar) {
+    first = f->device_ifi->chFirstChar;
+    count = f->device_ifi->chLastChar - first + 1u;
+  }
+  if (phg)
+    for (ULONG i = 0; i < count; ++i) phg[i] = first + i;
+  return count;
+}
+
 PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
   if (pcjFile) *pcjFile = 0;
   Font* f = KeyAs<Font>(pfo);

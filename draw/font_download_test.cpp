@@ -669,6 +669,76 @@ TEST_F(FontDownload, SmallPrinterMemoryEvictsLeastRecentlyUsedBlocks) {
   EXPECT_LE(jf->dwBytesInPrinter, 2100u + 1024u);
 }
 
+// The class-0 character the engine's image of glyph `hg` makes.
+Bytes BitmapChar(FONTOBJ* pfo, HGLYPH hg) {
+  PVOID pv = nullptr;
+  if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) != 1) return {};
+  const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
+  Bytes c(10, 0);
+  Set16(&c[2], uint32_t(gb->ptlOrigin.x));
+  Set16(&c[4], uint32_t(-gb->ptlOrigin.y));
+  Set16(&c[6], uint32_t(gb->sizlBitmap.cx));
+  Set16(&c[8], uint32_t(gb->sizlBitmap.cy));
+  c.insert(c.end(), gb->aj, gb->aj + size_t(gb->sizlBitmap.cy) * ((gb->sizlBitmap.cx + 7) / 8));
+  return c;
+}
+
+// Many text calls in three fonts (two outline sizes and a bitmap font) with
+// little printer memory, from a fixed seed: after every step the glyphs it
+// answers are in the printer under their codes, in the right font, and what
+// the driver books is what the printer holds.
+TEST_F(FontDownload, CodesStayTrueUnderMemoryPressure) {
+  FONTOBJ* pfo = Font(u"DejaVuSans.ttf");
+  ASSERT_NE(pfo, nullptr);
+  NTFontInfo infos[3] = {Info(pfo), Info(pfo), Info(pfo, 1)};
+  infos[1].dwSize = 2400;
+  JobFontEntry* entries[3];
+  for (int i = 0; i < 2; ++i) {
+    entries[i] = OutlineEntry(&infos[i]);
+    ASSERT_TRUE(DownloadTTOutlineFont(dev_.pdev(), &infos[i], entries[i], nullptr));
+  }
+  entries[2] = InitTTBitmapFont(dev_.pdev(), &infos[2]);
+  ASSERT_NE(entries[2], nullptr);
+  JobFontsInfo* jf = GetJobFontsInfo(dev_.pdev());
+  jf->dwMemLimit = 6000;
+  PrinterFonts printer;
+  printer.Apply(dev_.bytes(), dev_.Decode());
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int call = 0; call < 300; ++call) {
+    const int f = int(next() % 3);
+    std::u16string text;
+    for (uint32_t n = 1 + next() % 40; n; --n) text.push_back(char16_t(0x21 + next() % 94));  // simple glyphs
+    std::vector<CharInfo> g = Glyphs(pfo, text);
+    JobFontEntry* e = entries[f];
+    InitializeBlockOfChars(dev_.pdev(), e, g.data(), DWORD(g.size()));
+    for (DWORD at = 0; at < g.size();) {
+      dev_.Clear();
+      const DWORD k = PDL_DownloadBlocksOfChars(dev_.pdev(), e, &infos[f], 0, g.data() + at, DWORD(g.size() - at));
+      ASSERT_GT(k, 0u) << "call " << call;
+      printer.Apply(dev_.bytes(), dev_.Decode());
+      ASSERT_TRUE(printer.errors.empty()) << printer.errors.front();
+      for (DWORD i = at; i < at + k; ++i) {
+        const DWORD code = g[i].wPrinterCode;
+        const std::string font = f == 2 ? "BTT" + std::to_string(e->wId + code / 256) : "OTT" + std::to_string(e->wId);
+        const Bytes& d = printer.chars[font][code];
+        ASSERT_GT(d.size(), 10u) << "call " << call << " glyph " << i << " code " << code << " in " << font;
+        if (f < 2) {
+          ASSERT_EQ(Get16(&d[8]), g[i].pgp->hg);
+        } else {
+          ASSERT_EQ(d, BitmapChar(pfo, g[i].pgp->hg)) << "call " << call << " code " << code;
+        }
+      }
+      ASSERT_EQ(jf->dwBytesInPrinter, printer.DefinedBytes()) << "call " << call;
+      at += k;
+    }
+  }
+  EXPECT_GT(jf->dwBytesReleased, 0u);
+}
+
 TEST_F(FontDownload, BitmapSubFontsSplitRunsAndEvictIntoTheirOwnFont) {
   FONTOBJ* pfo = Font(u"DejaVuSans.ttf");
   ASSERT_NE(pfo, nullptr);
@@ -687,9 +757,11 @@ TEST_F(FontDownload, BitmapSubFontsSplitRunsAndEvictIntoTheirOwnFont) {
   EXPECT_EQ(printer.headers.count("BTT107"), 1u);
   EXPECT_EQ(printer.chars["BTT100"].size(), 16u);
   EXPECT_EQ(printer.chars["BTT107"].count(2032), 1u);
-  EXPECT_EQ(PCL6_CheckSymbolSet(dev_.pdev(), nullptr, e, &info, &g[16],
-                                PCL6_SelectSymbolSet(dev_.pdev(), nullptr, e, &info, &g[0])),
-            FALSE);  // a run stops where the sub-font changes
+  // A run stops where the sub-font changes; the run last chosen is that of
+  // "BTT107".
+  EXPECT_FALSE(PCL6_CheckSymbolSet(dev_.pdev(), nullptr, e, &info, &g[0],
+                                   PCL6_SelectSymbolSet(dev_.pdev(), nullptr, e, &info, &g[16])));
+  EXPECT_STREQ(e->szCurName, "BTT107");
   const Bytes& a = printer.chars["BTT100"][0];
   ASSERT_GT(a.size(), 10u);
   EXPECT_EQ(a[0], 0);  // format 0, class 0

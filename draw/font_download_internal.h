@@ -7,6 +7,21 @@
 //
 // Multi-byte values inside font headers and character data are big-endian,
 // whatever the binding of the stream around them.
+//
+// How text output uses it, per text call in a downloaded font:
+//  - TrueType as outlines: e = InitTTOutlineFont(pdev, &info, &info); set
+//    e->pvFile and e->cjFile from FONTOBJ_pvTrueTypeFontFile; when
+//    e->pMap->dwOutlineHeader is clear, DownloadTTOutlineFont (on failure,
+//    InitializeJobFontStruct(pdev, &info, e, kJobFontBitmap, e->wId): its
+//    glyphs go as bitmaps from then on), else TTF_BuildGlyphMap(pdev, e,
+//    nullptr).  Raster fonts and TrueType as bitmaps: InitTTBitmapFont.
+//  - The glyphs: InitializeBlockOfChars over the call's CharInfo, then
+//    PDL_DownloadBlocksOfChars from the next glyph until all are done; each
+//    answer k > 0 is a run of glyphs ready to print (their wPrinterCode set);
+//    an answer of 0 means no glyph could be placed and the call must fail.
+//  - Each run: PCL6_SelectSymbolSet for its first glyph puts the PCL XL
+//    font name into e->szCurName (and pdev->szSoftFontName); the run goes on
+//    while PCL6_CheckSymbolSet accepts the next glyph.
 #pragma once
 
 #include <cstddef>

@@ -20,6 +20,7 @@
 #include "platform/kernel.h"
 #include "platform/store.h"
 #include "pxl_render.h"
+#include "store_files.h"
 #include "render/pxl_framing.h"
 #include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
@@ -153,11 +154,18 @@ class FontDownload : public orq_test::TempRootTest {
   void SetUp() override {
     fonts_ = OrqMapPath(OrqFontsDirectory().c_str());
     fs::create_directories(fonts_);
-    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSans-ExtraLight.ttf",
-                          "DejaVuMathTeXGyre.ttf"}) {
-      if (!fs::exists(std::string(kDejaVu) + f)) GTEST_SKIP() << "DejaVu fonts are not installed";
+    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+      if (!fs::exists(std::string(kDejaVu) + f)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
       fs::copy_file(std::string(kDejaVu) + f, fonts_ + "/" + f);
     }
+    // fonts-dejavu-extra: cases that need these are skipped without them.
+    for (const char* f : {"DejaVuSans-ExtraLight.ttf", "DejaVuMathTeXGyre.ttf"})
+      if (fs::exists(std::string(kDejaVu) + f)) fs::copy_file(std::string(kDejaVu) + f, fonts_ + "/" + f);
+  }
+  bool Have(const std::string& file) const {
+    if (fs::exists(fonts_ + "/" + file)) return true;
+    std::printf("%s is not installed: its case is skipped\n", file.c_str());
+    return false;
   }
   void TearDown() override {
     for (STROBJ* s : strings_) OrqEngDeleteString(s);
@@ -373,6 +381,7 @@ TEST_F(FontDownload, RoundTripRebuildsTheSourceOutlines) {
   ASSERT_EQ(FT_Init_FreeType(&lib), 0);
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.file + std::string(" face ") + std::to_string(c.face));
+    if (!Have(c.file)) continue;
     PCLClrFontDown(dev_.pdev());
     dev_.Clear();
     const std::string file = c.file;
@@ -495,7 +504,8 @@ TEST_F(FontDownload, FontsThatCannotBeSentFallBackToBitmapsOnce) {
     EXPECT_FALSE(DownloadTTOutlineFont(dev_.pdev(), &info, e, nullptr));
     EXPECT_TRUE(dev_.bytes().empty());
     EXPECT_EQ(dev_.pdev()->dwDLFontMem, mem - 1);
-    InitializeJobFontStruct(dev_.pdev(), &info, e, kJobFontBitmap, e->pMap ? 100 : 0);
+    EXPECT_EQ(e->wId, 100);
+    InitializeJobFontStruct(dev_.pdev(), &info, e, kJobFontBitmap, e->wId);
     NTFontInfo again = Info(pfo);
     EXPECT_EQ(InitTTOutlineFont(dev_.pdev(), &again, nullptr), e);
     EXPECT_EQ(GetJobFontsInfo(dev_.pdev())->wCount, 1);
@@ -659,6 +669,76 @@ TEST_F(FontDownload, SmallPrinterMemoryEvictsLeastRecentlyUsedBlocks) {
   EXPECT_LE(jf->dwBytesInPrinter, 2100u + 1024u);
 }
 
+// The class-0 character the engine's image of glyph `hg` makes.
+Bytes BitmapChar(FONTOBJ* pfo, HGLYPH hg) {
+  PVOID pv = nullptr;
+  if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) != 1) return {};
+  const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
+  Bytes c(10, 0);
+  Set16(&c[2], uint32_t(gb->ptlOrigin.x));
+  Set16(&c[4], uint32_t(-gb->ptlOrigin.y));
+  Set16(&c[6], uint32_t(gb->sizlBitmap.cx));
+  Set16(&c[8], uint32_t(gb->sizlBitmap.cy));
+  c.insert(c.end(), gb->aj, gb->aj + size_t(gb->sizlBitmap.cy) * ((gb->sizlBitmap.cx + 7) / 8));
+  return c;
+}
+
+// Many text calls in three fonts (two outline sizes and a bitmap font) with
+// little printer memory, from a fixed seed: after every step the glyphs it
+// answers are in the printer under their codes, in the right font, and what
+// the driver books is what the printer holds.
+TEST_F(FontDownload, CodesStayTrueUnderMemoryPressure) {
+  FONTOBJ* pfo = Font(u"DejaVuSans.ttf");
+  ASSERT_NE(pfo, nullptr);
+  NTFontInfo infos[3] = {Info(pfo), Info(pfo), Info(pfo, 1)};
+  infos[1].dwSize = 2400;
+  JobFontEntry* entries[3];
+  for (int i = 0; i < 2; ++i) {
+    entries[i] = OutlineEntry(&infos[i]);
+    ASSERT_TRUE(DownloadTTOutlineFont(dev_.pdev(), &infos[i], entries[i], nullptr));
+  }
+  entries[2] = InitTTBitmapFont(dev_.pdev(), &infos[2]);
+  ASSERT_NE(entries[2], nullptr);
+  JobFontsInfo* jf = GetJobFontsInfo(dev_.pdev());
+  jf->dwMemLimit = 6000;
+  PrinterFonts printer;
+  printer.Apply(dev_.bytes(), dev_.Decode());
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int call = 0; call < 300; ++call) {
+    const int f = int(next() % 3);
+    std::u16string text;
+    for (uint32_t n = 1 + next() % 40; n; --n) text.push_back(char16_t(0x21 + next() % 94));  // simple glyphs
+    std::vector<CharInfo> g = Glyphs(pfo, text);
+    JobFontEntry* e = entries[f];
+    InitializeBlockOfChars(dev_.pdev(), e, g.data(), DWORD(g.size()));
+    for (DWORD at = 0; at < g.size();) {
+      dev_.Clear();
+      const DWORD k = PDL_DownloadBlocksOfChars(dev_.pdev(), e, &infos[f], 0, g.data() + at, DWORD(g.size() - at));
+      ASSERT_GT(k, 0u) << "call " << call;
+      printer.Apply(dev_.bytes(), dev_.Decode());
+      ASSERT_TRUE(printer.errors.empty()) << printer.errors.front();
+      for (DWORD i = at; i < at + k; ++i) {
+        const DWORD code = g[i].wPrinterCode;
+        const std::string font = f == 2 ? "BTT" + std::to_string(e->wId + code / 256) : "OTT" + std::to_string(e->wId);
+        const Bytes& d = printer.chars[font][code];
+        ASSERT_GT(d.size(), 10u) << "call " << call << " glyph " << i << " code " << code << " in " << font;
+        if (f < 2) {
+          ASSERT_EQ(Get16(&d[8]), g[i].pgp->hg);
+        } else {
+          ASSERT_EQ(d, BitmapChar(pfo, g[i].pgp->hg)) << "call " << call << " code " << code;
+        }
+      }
+      ASSERT_EQ(jf->dwBytesInPrinter, printer.DefinedBytes()) << "call " << call;
+      at += k;
+    }
+  }
+  EXPECT_GT(jf->dwBytesReleased, 0u);
+}
+
 TEST_F(FontDownload, BitmapSubFontsSplitRunsAndEvictIntoTheirOwnFont) {
   FONTOBJ* pfo = Font(u"DejaVuSans.ttf");
   ASSERT_NE(pfo, nullptr);
@@ -677,9 +757,11 @@ TEST_F(FontDownload, BitmapSubFontsSplitRunsAndEvictIntoTheirOwnFont) {
   EXPECT_EQ(printer.headers.count("BTT107"), 1u);
   EXPECT_EQ(printer.chars["BTT100"].size(), 16u);
   EXPECT_EQ(printer.chars["BTT107"].count(2032), 1u);
-  EXPECT_EQ(PCL6_CheckSymbolSet(dev_.pdev(), nullptr, e, &info, &g[16],
-                                PCL6_SelectSymbolSet(dev_.pdev(), nullptr, e, &info, &g[0])),
-            FALSE);  // a run stops where the sub-font changes
+  // A run stops where the sub-font changes; the run last chosen is that of
+  // "BTT107".
+  EXPECT_FALSE(PCL6_CheckSymbolSet(dev_.pdev(), nullptr, e, &info, &g[0],
+                                   PCL6_SelectSymbolSet(dev_.pdev(), nullptr, e, &info, &g[16])));
+  EXPECT_STREQ(e->szCurName, "BTT107");
   const Bytes& a = printer.chars["BTT100"][0];
   ASSERT_GT(a.size(), 10u);
   EXPECT_EQ(a[0], 0);  // format 0, class 0
@@ -780,6 +862,18 @@ TEST_F(FontDownload, InterpreterPrintsDownloadedOutlineAndBitmapText) {
   JobFontEntry* eb = InitTTBitmapFont(pdev, &bitmap);
   ASSERT_NE(eb, nullptr);
   show(eb, &bitmap, u"Hamburgefont \u01d5", 300, 1200);
+  // A font of 40 glyphs whose codes (from block 126: 2016 and up) lie far
+  // above its glyph count: the header's count does not bound the codes.
+  const std::string subset = orq_test::ReadSource("fuzz/corpus/truetype/sans-subset.ttf");
+  ASSERT_FALSE(subset.empty());
+  WriteFile(fonts_ + "/Small.ttf", Bytes(subset.begin(), subset.end()));
+  FONTOBJ* small = Font(u"Small.ttf", 0, 150);
+  ASSERT_NE(small, nullptr);
+  pfo = small;
+  NTFontInfo few = Info(small);
+  JobFontEntry* ef = OutlineEntry(&few);
+  ASSERT_TRUE(DownloadTTOutlineFont(pdev, &few, ef, nullptr));
+  show(ef, &few, u"#$%&", 300, 1800);
 
   PCLEndPage(xl, 1);
   WriteOperator(xl, pxl::op::CloseDataSource);
@@ -803,7 +897,213 @@ TEST_F(FontDownload, InterpreterPrintsDownloadedOutlineAndBitmapText) {
   };
   EXPECT_GT(inkIn(55, 78), 100);
   EXPECT_GT(inkIn(130, 153), 100);
+  EXPECT_GT(inkIn(205, 228), 100);
   EXPECT_EQ(inkIn(85, 120), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap characters from glyph images
+
+// A glyph image of w × h pixels with the given rows (padded to bytes).
+struct GlyphImage {
+  std::vector<BYTE> block;
+  GLYPHDEF def{};
+  GLYPHPOS pos{};
+  GlyphImage(LONG w, LONG h, LONG ox, LONG oy, BYTE fill) {
+    block.assign(16 + size_t(h) * ((w + 7) / 8) + 4, fill);
+    auto* gb = reinterpret_cast<GLYPHBITS*>(block.data());
+    gb->ptlOrigin = POINTL{ox, oy};
+    gb->sizlBitmap = SIZEL{w, h};
+    def.pgb = gb;
+    pos.pgdf = &def;
+  }
+  bool Pixel(LONG x, LONG y) const {
+    const auto* gb = reinterpret_cast<const GLYPHBITS*>(block.data());
+    return gb->aj[y * ((gb->sizlBitmap.cx + 7) / 8) + x / 8] & (0x80 >> (x % 8));
+  }
+};
+
+struct Writes {
+  std::vector<size_t> sizes;
+  static BOOL Sink(void* owner, const BYTE*, LONG n) {
+    static_cast<Writes*>(owner)->sizes.push_back(size_t(n));
+    return TRUE;
+  }
+};
+
+TEST(BitmapDownload, RowsLeaveInPiecesOfAtMost16KiB) {
+  draw_test::TestDevice dev;
+  FONTOBJ fo{};
+  NTFontInfo info{};
+  info.pfo = &fo;
+  info.dwType = info.wType = 1;
+  struct Case {
+    LONG w, h;
+    std::vector<size_t> pieces;  // the row writes after the 10-byte header
+  } cases[] = {
+      {200, 200, {5000}},           // 200 × 25 bytes in one piece
+      {8, 16385, {16384, 1}},       // 16385 data bytes in two
+      {1, 1, {1}},
+  };
+  const PXLDEVWRITE sink = dev.pdev()->xl.pfnDevWrite;
+  void* const owner = dev.pdev()->xl.pDevWriteOwner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    GlyphImage img(c.w, c.h, -2, -10, 0xA5);
+    CharInfo g{};
+    g.pgp = &img.pos;
+    g.wPrinterCode = 300;
+    Writes w;
+    dev.pdev()->xl.pfnDevWrite = &Writes::Sink;
+    dev.pdev()->xl.pDevWriteOwner = &w;
+    const DWORD d = DownloadTTBitmapChar(dev.pdev(), &info, &g, nullptr, 101);
+    EXPECT_EQ(d, DWORD(c.h) * DWORD((c.w + 7) / 8));
+    // Command bytes (ReadChar, the data length), the header, the rows.
+    ASSERT_GE(w.sizes.size(), 2 + c.pieces.size());
+    EXPECT_EQ(std::vector<size_t>(w.sizes.end() - long(c.pieces.size()), w.sizes.end()), c.pieces);
+    EXPECT_EQ(w.sizes[w.sizes.size() - c.pieces.size() - 1], 10u);
+  }
+  dev.pdev()->xl.pfnDevWrite = sink;
+  dev.pdev()->xl.pDevWriteOwner = owner;
+}
+
+TEST(BitmapDownload, BoldSimulationOnOlderSystemsAndNupScaling) {
+  draw_test::TestDevice dev;
+  FONTOBJ fo{};
+  NTFontInfo info{};
+  info.pfo = &fo;
+  info.dwType = info.wType = 1;
+  info.dwSims = FO_SIM_BOLD;
+  info.dwSize = 1200;  // 12 points at 600 dpi: n = ⌈1200 / (4 × 100)⌉ = 3
+  GlyphImage img(20, 12, 1, -12, 0);
+  auto* gb = reinterpret_cast<GLYPHBITS*>(img.block.data());
+  gb->aj[5 * 3 + 1] = 0x10;  // one pixel at (11, 5)
+  CharInfo g{};
+  g.pgp = &img.pos;
+  auto header = [&](WORD winVersion) {
+    dev.pdev()->pdm->wWinVersion = winVersion;
+    dev.Clear();
+    EXPECT_GT(DownloadTTBitmapChar(dev.pdev(), &info, &g, nullptr, 100), 0u);
+    const pxldump::Stream& s = dev.Decode();
+    const pxldump::Operator* rc = draw_test::FindOp(s, pxl::op::ReadChar);
+    return Bytes(&dev.bytes()[rc->data[0].offset], &dev.bytes()[rc->data[0].offset] + rc->data[0].length);
+  };
+  // Windows XP: the engine's image as it is.
+  Bytes plain = header(10);
+  EXPECT_EQ(Get16(&plain[6]), 20u);
+  EXPECT_EQ(Get16(&plain[8]), 12u);
+  EXPECT_EQ(Get16(&plain[2]), 1u);   // left
+  EXPECT_EQ(Get16(&plain[4]), 12u);  // top = -origin y
+  // Windows 2000: smeared by 3, two rows more, width a multiple of 32; the
+  // one pixel covers 4 columns and 3 rows.
+  Bytes bold = header(8);
+  const uint32_t w = Get16(&bold[6]), h = Get16(&bold[8]);
+  EXPECT_EQ(w, 32u);
+  EXPECT_EQ(h, 14u);
+  auto px = [&](uint32_t x, uint32_t y) { return (bold[10 + y * (w / 8) + x / 8] >> (7 - x % 8)) & 1; };
+  int set = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const bool want = x >= 11 && x <= 14 && y >= 5 && y <= 7;
+      EXPECT_EQ(px(x, y), want) << x << "," << y;
+      set += px(x, y);
+    }
+  EXPECT_EQ(set, 12);
+  // A size of 0 still smears by one pixel rather than losing the glyph.
+  info.dwSize = 0;
+  Bytes thin = header(8);
+  EXPECT_EQ(Get16(&thin[8]), 12u);
+  info.dwSims = 0;
+
+  // 4-up: a 16 × 16 glyph at half scale is 8 × 8 with half its offsets.
+  dev.FourUp();
+  dev.pdev()->pdm->dwDMFlags |= kDMNupScaling;
+  GlyphImage big(16, 16, 4, -16, 0xFF);
+  g.pgp = &big.pos;
+  Bytes half = header(10);
+  EXPECT_EQ(Get16(&half[6]), 8u);
+  EXPECT_EQ(Get16(&half[8]), 8u);
+  EXPECT_EQ(Get16(&half[2]), 2u);
+  EXPECT_EQ(Get16(&half[4]), 8u);
+}
+
+TEST(BitmapDownload, FontHeaderFollowsTheSubPageRotation) {
+  draw_test::TestDevice dev;
+  IFIMETRICS ifi{};
+  NTFontInfo info{};
+  info.pifi = &ifi;
+  struct Case {
+    LONG rotation, orientation;
+    BYTE want;
+  } cases[] = {{0, 1, 0}, {1, 2, 1}, {3, 1, 3}};
+  for (const Case& c : cases) {
+    dev.Clear();
+    dev.FourUp();
+    dev.pdev()->Layout.lRotation = c.rotation;
+    dev.pdev()->Layout.PaperSel.lOrientation = c.orientation;
+    std::strcpy(dev.pdev()->szSoftFontName, "BTT101");
+    ASSERT_TRUE(DownloadTTBitmapFont(dev.pdev(), &info, 101));
+    const pxldump::Stream& s = dev.Decode();
+    const pxldump::Operator* rh = draw_test::FindOp(s, pxl::op::ReadFontHeader);
+    ASSERT_NE(rh, nullptr);
+    ASSERT_EQ(rh->DataSize(), 24u);
+    const uint8_t* h = &dev.bytes()[rh->data[0].offset];
+    const Bytes want = {0, c.want, 0x02, 0x75, 254, 0, 0x10, 0x00, 'B', 'R', 0, 0, 0, 4,
+                        0x02, 0x58, 0x02, 0x58, 0xFF, 0xFF, 0, 0, 0, 0};
+    EXPECT_EQ(Bytes(h, h + 24), want);
+    EXPECT_EQ(draw_test::FindOp(s, pxl::op::BeginFontHeader)->Find(pxl::attr::FontName)->value.Text(), "BTT101");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Symbol fonts: codes through the font's (3,0) cmap
+
+TEST(GlyphMap, SymbolCodesAreLookedUpInTheF000Range) {
+  // Segments: F020..F07E by delta (glyph = code - 0xF020 + 3); F0A0..F0A2
+  // through the glyph id array (ids 40, 0, 42); the closing FFFF segment.
+  Bytes sub = {0, 4, 0, 0, 0, 0, 0, 6, 0, 4, 0, 1, 0, 2,
+               0xF0, 0x7E, 0xF0, 0xA2, 0xFF, 0xFF,  // end codes
+               0, 0,                                // pad
+               0xF0, 0x20, 0xF0, 0xA0, 0xFF, 0xFF,  // start codes
+               0x0F, 0xE3, 0, 0, 0, 1,              // deltas (0x0FE3 = 3 - 0xF020 mod 65536)
+               0, 0, 0, 4, 0, 0,                    // range offsets: the second points 4 bytes on
+               0, 40, 0, 0, 0, 42};                 // glyph id array
+  Set16(&sub[2], uint32_t(sub.size()));
+  Bytes cmap = {0, 0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 12};
+  cmap.insert(cmap.end(), sub.begin(), sub.end());
+  Bytes file = BuildSfnt({{"cmap", cmap}});
+  draw_test::TestDevice dev;
+  TTFile f;
+  ASSERT_TRUE(TTF_InitializeNTOutlineFont(&f, file.data(), DWORD(file.size()), 0));
+  ASSERT_TRUE(TTF_BuildGlyphMap(dev.pdev(), nullptr, &f));
+  struct Case {
+    WORD code, glyph;
+  } cases[] = {
+      {0x20, 3}, {'A', 0x41 - 0x20 + 3}, {0xF041, 0x41 - 0x20 + 3},  // the low byte, in the symbol range
+      {0xA0, 40}, {0xA1, 0}, {0xA2, 42}, {0x7F, 0}, {0x10, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharToGlyphIndex(dev.pdev(), c.code), c.glyph) << std::hex << c.code;
+  FreeTTGlyphMap(dev.pdev());
+  EXPECT_EQ(CharToGlyphIndex(dev.pdev(), 'A'), 0);
+}
+
+// Fonts resident in the printer (the printer-data list DLFonts) keep names
+// of any length: the entry's face holds at most 33 characters and the PCL XL
+// name 16, the id always at its end.
+TEST(SoftFonts, NamesStayInsideTheirFields) {
+  draw_test::TestDevice dev;
+  NTFontInfo info{};
+  info.dwType = 2;
+  std::memset(info.szFace, 'X', sizeof info.szFace);  // no terminator
+  JobFontEntry* e = InitTTSoftFont(dev.pdev(), &info);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::strlen(e->szFace), 33u);
+  EXPECT_EQ(std::string(dev.pdev()->szSoftFontName), "XXXXXXXXXXXXX100");
+  // Found again, never removed from the printer.
+  EXPECT_EQ(InitTTSoftFont(dev.pdev(), &info), e);
+  dev.Clear();
+  PCLClrFontDown(dev.pdev());
+  EXPECT_EQ(dev.Count(pxl::op::RemoveFont), 0u);
 }
 
 }  // namespace

@@ -356,8 +356,12 @@ BOOL CreateJobFontsInfo(PDEV* pdev) {
     return FALSE;
   }
   InitCharMixList(jf);
+  // PrinterMemory in bytes.  Absent and 0 both come back as -1, the
+  // all-ones limit that never evicts: a description that says 0 has set no
+  // budget, and reading 0 as "evict at every glyph" would redefine every
+  // code the moment it was used.
   const LONG limit = CfgGetDLPrinterMemory(pdev);
-  jf->dwMemLimit = static_cast<DWORD>(limit);  // -1: all ones, never limits
+  jf->dwMemLimit = static_cast<DWORD>(limit);
   ForgetSelection(pdev);
   jf->wCapacity = kInitialCapacity;
   jf->wGrowth = kGrowth;

@@ -286,9 +286,13 @@ BOOL DownloadTTOutlineFont(PDEV* pdev, NTFontInfo* info, JobFontEntry* e, DWORD*
     if (dirOffset) *dirOffset = dir;
     return TRUE;
   }
+  // Cleared but for its map and id, so that the caller can re-make it as a
+  // bitmap font of the same slot.
   FontMap* map = e->pMap;
+  const WORD id = e->wId;
   std::memset(e, 0, sizeof *e);
   e->pMap = map;
+  e->wId = id;
   pdev->dwDLFontMem -= 1;  // the next document start clears every downloaded font
   return FALSE;
 }

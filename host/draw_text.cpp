@@ -297,7 +297,8 @@ bool RunText(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
   std::vector<POINTL> positions;
   if (device_ifi && PrinterFontPositions(canvas, font, t, sr.origin, &positions)) sr.positions = positions.data();
   STROBJ* str = OrqEngCreateString(&sr);
-  CLIPOBJ* clip = OrqEngCreateClip(nullptr, 0);
+  const std::vector<RECTL> clip_rects = ScriptClip(canvas);
+  CLIPOBJ* clip = OrqEngCreateClip(clip_rects.data(), static_cast<ULONG>(clip_rects.size()));
   BRUSHOBJ* brush = OrqEngCreateSolidBrush(t.colour);
   BOOL drawn = FALSE;
   if (str && clip && brush) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_types.h"
+
 namespace orqprint {
 
 // Limits of the reader (a script is outside input).
@@ -52,6 +54,9 @@ std::span<const ScriptCommandSpec> ScriptCommands();
 // Lines, rectangles, polygons, Bézier paths, pens, brushes and clips
 // (draw_paths.cpp).
 std::span<const ScriptCommandSpec> PathCommands();
+// The clip rectangles the script set (device pixels; none: unclipped),
+// which text keeps to as well (draw_paths.cpp).
+std::vector<RECTL> ScriptClip(PageCanvas& canvas);
 // Page images (page_draw.cpp).
 std::span<const ScriptCommandSpec> ImageCommands();
 // Text in TrueType and resident printer fonts (draw_text.cpp).

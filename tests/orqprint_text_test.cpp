@@ -139,6 +139,26 @@ TEST_F(TextPrintTest, NupSheetsCarryTheTextOfEachPage) {
   EXPECT_GT(Ink(p, 0, h / 2, w / 2, h), 100);
 }
 
+TEST_F(TextPrintTest, TheScriptsClipHoldsForText) {
+  std::ofstream(Path("clip.page"), std::ios::binary)
+      << "page\nclip 72 50 100 100\ntext 72 100 \"clipped\" printer-font=Courier\nclip none\n"
+         "text 72 300 \"free\" printer-font=Courier\n";
+  orq_test::ProgramResult r =
+      orq_test::RunProgram(orq_test::BuiltProgram("orqprint"),
+                           {"--root", root_.path(), "print", "--pdd", (Models() / "quire30.pdd").string(), "--output",
+                            Path("clip.pxl"), Path("clip.page")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::ifstream in(Path("clip.pxl"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const pxldump::Stream s = pxldump::Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(s.ok());
+  std::vector<uint8_t> ops;
+  for (const pxldump::Operator& o : s.operators)
+    if (o.code == op::SetClipRectangle || o.code == op::SetClipToPage || o.code == op::Text) ops.push_back(o.code);
+  // 600 dpi: the clip box is 600,417 to 1433,1250.
+  EXPECT_EQ(ops, (std::vector<uint8_t>{op::SetClipRectangle, op::Text, op::SetClipToPage, op::Text}));
+}
+
 TEST_F(TextPrintTest, TextMistakesStopTheJobWithTheirLine) {
   const struct {
     const char* line;

@@ -9,6 +9,7 @@
 #include "render/layout.h"
 #include "render/pxl_operators.h"
 #include "settings/devmode.h"
+#include "text_output_internal.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void DrawPageReset(PDEV* pdev) {
   PDL_ResetPaletteArray(pdev);
   gs::Mode(pdev, kModeSourceTx) = kGsUnknownByte;
   gs::Mode(pdev, kModePaintTx) = kGsUnknownByte;
+  TextPageReset(pdev);
 }
 
 void PCL6InitializePageGS(PDEV* pdev) {

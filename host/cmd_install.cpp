@@ -53,6 +53,7 @@
 #include "settings/pdd_compile.h"
 #include "spooler_util.h"
 #include "watermark_list.h"
+#include "store_fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -686,6 +687,10 @@ int Run(const std::vector<std::string>& args) {
     if (!updated) DeletePrinterNamed(plan.printer);
     return Fail("the default settings of printer '%s' cannot be stored", Narrow(plan.printer.c_str()).c_str());
   }
+  // A fresh store gets the machine's fonts, so that text prints.
+  std::string fonts_error;
+  ProvideStoreFonts(&fonts_error);
+  if (!fonts_error.empty() && !parsed.Has("quiet")) std::fprintf(stderr, "orqprint: %s\n", fonts_error.c_str());
   RestoreOptions(plan.printer, kept);
   if (had_driver && !same_files) UpgradeOtherPrinters(ui, plan.driver, plan.printer, target_w);
   if (parsed.Has("quiet")) return kExitDone;

@@ -514,4 +514,8 @@ std::span<const ScriptCommandSpec> PathCommands() {
   return kCommands;
 }
 
+std::vector<RECTL> ScriptClip(PageCanvas& canvas) {
+  return canvas.State<PathState>().clip;
+}
+
 }  // namespace orqprint

@@ -116,6 +116,8 @@ constexpr JobOption kOptions[] = {
   {"gamma", "gamma in thousandths (0 none)", K::kNumber, 41, 0, O::kAlways, A::kOne, 0, 4000, {}, nullptr},
   // Fonts and text.
   {"font-mapping", "use of the printer's fonts", K::kList, 114, 114, O::kWhenListed, A::kOne, 0, 0, {}, nullptr},
+  {"outline-fonts", "TrueType fonts go as outlines (off: as bitmaps)", K::kSwitch, 47, 0, O::kAlways, A::kOne, 0, 0,
+   {}, "the printer takes no TrueType outlines"},
   {"text-clipping", "clip text to its drawing area", K::kSwitch, 71, 0, O::kAlways, A::kOne, 0, 0, {}, nullptr},
 };
 // clang-format on

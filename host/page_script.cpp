@@ -25,7 +25,7 @@ std::span<const ScriptCommandSpec> ScriptCommands() {
   // own; a part adds its table here.
   static const std::vector<ScriptCommandSpec> all = [] {
     std::vector<ScriptCommandSpec> commands;
-    for (std::span<const ScriptCommandSpec> part : {PathCommands(), ImageCommands()})
+    for (std::span<const ScriptCommandSpec> part : {PathCommands(), ImageCommands(), TextCommands()})
       commands.insert(commands.end(), part.begin(), part.end());
     return commands;
   }();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_types.h"
+
 namespace orqprint {
 
 // Limits of the reader (a script is outside input).
@@ -52,8 +54,13 @@ std::span<const ScriptCommandSpec> ScriptCommands();
 // Lines, rectangles, polygons, Bézier paths, pens, brushes and clips
 // (draw_paths.cpp).
 std::span<const ScriptCommandSpec> PathCommands();
+// The clip rectangles the script set (device pixels; none: unclipped),
+// which text keeps to as well (draw_paths.cpp).
+std::vector<RECTL> ScriptClip(PageCanvas& canvas);
 // Page images (page_draw.cpp).
 std::span<const ScriptCommandSpec> ImageCommands();
+// Text in TrueType and resident printer fonts (draw_text.cpp).
+std::span<const ScriptCommandSpec> TextCommands();
 const ScriptCommandSpec* FindScriptCommand(const std::string& name);
 
 // Reads a script and appends its pages; false with "SOURCE:LINE: reason".

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx_test_fixture.h"
+#include "draw/gfx_drawing.h"
 #include "render/drvfuncs.h"
 #include "render/engines.h"
 #include "settings/bdd_format.h"
@@ -84,8 +85,12 @@ TEST_F(EnableTest, EachSampleModelAnswersItsCapabilities) {
     EXPECT_EQ(static_cast<ULONG>(pdev->PaperFormat.lPrintWidthPx), a4.px[0]);
     EXPECT_EQ(static_cast<ULONG>(pdev->PaperFormat.lPrintLengthPx), a4.px[1]);
     EXPECT_NE(pdev->xl.pCmdBuf, nullptr);
-    EXPECT_EQ(pdev->cROMFonts, 0u);  // every font is downloaded
-    EXPECT_EQ(pdev->ppDevFonts, nullptr);
+    // The model's resident fonts under its own font mapping.
+    EXPECT_EQ(pdev->cROMFonts, model.color ? 80u : 45u);
+    ASSERT_NE(pdev->ppDevFonts, nullptr);
+    ULONG_PTR id = 0;
+    EXPECT_NE(PDLQueryFont(nullptr, 0, pdev->cROMFonts, &id, d.pdev), nullptr);
+    EXPECT_EQ(PDLQueryFont(nullptr, 0, pdev->cROMFonts + 1, &id, d.pdev), nullptr);
     EXPECT_EQ(pdev->pdm->pOwner, GlobalHandle(pdev));
     EXPECT_EQ(pdev->pdm->hDeviceInfo, CfgCurrentHandle());
     // No plug-in data: the devmode has no plug-in data pointer.

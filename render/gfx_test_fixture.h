@@ -195,8 +195,6 @@ class GfxTest : public orq_test::TempRootTest {
     dm->bVersionMajor = kDevmodeVersionMajor;
     dm->bVersionMinor = kDevmodeVersionMinor;
     dm->wVersionBuild = kDevmodeVersionBuild;
-    // Printer fonts cannot be loaded yet: every font is downloaded.
-    dm->bFontMapping = 1;
     dm->hDeviceInfo = 0;
     EXPECT_TRUE(StoreDefaultDevmode(dm, p.handle));
     ENV_FreeDevmode(dm);

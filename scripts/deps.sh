@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev                  # bench/
   libfreetype-dev                   # the platform's font services
   fonts-dejavu-core                 # test fonts
+  fonts-dejavu-extra                # font download tests: short loca offsets, a font without fpgm and prep
   libpng-dev                        # PNG page images in the host
   xz-utils                          # unpacks the independent interpreter the render tests use
 )

@@ -101,7 +101,7 @@ TEST_F(InstallTest, InstalledDescriptionsStay) {
   r = Run({"install", other.string(), "--name", "second", "--replace"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Installed("quire30.pdd"), std::vector<std::string>{ReadFile(other)});
-  r = Run({"print", "--printer", "quire30", "-o", "font-mapping=ForceHost", "--output",
+  r = Run({"print", "--printer", "quire30", "--output",
            (fs::path(root_.path()) / "a.pxl").string(), (Models() / "sample-job.page").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
@@ -163,7 +163,7 @@ TEST_F(InstallTest, KilledReplaceLeavesAPrinter) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    orq_test::ProgramResult r = Run({"print", "--printer", "quire30", "-o", "font-mapping=ForceHost", "--output",
+    orq_test::ProgramResult r = Run({"print", "--printer", "quire30", "--output",
                                      (fs::path(root_.path()) / "a.pxl").string(),
                                      (Models() / "sample-job.page").string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;

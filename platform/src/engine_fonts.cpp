@@ -3,10 +3,11 @@
 // fonts described by their driver, strings laid out in them, and the glyph
 // sets of code pages.
 //
-// Font files are read whole into memory on first use and stay for the life
-// of the process, so that FONTOBJ_pvTrueTypeFontFile can hand out a view
-// that outlives any one font object.  One FreeType library serves these
-// services; every FreeType call is made under its lock.
+// Faces come from the platform's one face loader (fonts_internal.h), which
+// the GDI font services share: font files are read whole into memory on
+// first use and stay for the life of the process, so that
+// FONTOBJ_pvTrueTypeFontFile can hand out a view that outlives any one font
+// object.  Every FreeType call is made under the loader's lock.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include "engine_internal.h"
+#include "fonts_internal.h"
 #include "platform/kernel.h"
 #include "platform/store.h"
 #include "platform/text.h"
@@ -35,7 +37,6 @@ namespace orq_engine {
 namespace {
 
 // Limits on what a caller or a font file can make the engine allocate.
-constexpr uint64_t kMaxFontFileBytes = 256u << 20;
 constexpr LONG kMaxEmPixels = 16384;
 constexpr uint64_t kMaxGlyphBitsBytes = 64u << 20;
 constexpr size_t kMaxStringGlyphs = 1u << 20;
@@ -48,14 +49,11 @@ constexpr BYTE kFamilyRoman = 0x10, kFamilySwiss = 0x20, kFamilyModern = 0x30, k
                kFamilyDecorative = 0x50;
 constexpr BYTE kSymbolCharSet = 2;
 
-struct FontFile {
-  ULONG id = 0;
-  std::vector<uint8_t> data;
-};
+using orq_fonts::FontFile;
 
 // One face of a file, opened once.
 struct Face {
-  FontFile* file = nullptr;
+  const FontFile* file = nullptr;
   FT_Face ft = nullptr;
   ULONG tt_uniq = 0;
   bool symbol = false;  // has a Microsoft symbol cmap
@@ -63,13 +61,11 @@ struct Face {
   std::vector<ULONG> ifi;  // IFIMETRICS block, 32-bit aligned
 };
 
+// The faces opened so far (under the loader's lock, which `lock` names).
 struct FontEngine {
-  std::mutex lock;
-  FT_Library lib = nullptr;
-  bool lib_failed = false;
-  std::map<std::string, std::unique_ptr<FontFile>> files;
+  std::mutex& lock = orq_fonts::FreeTypeLock();
   std::map<std::pair<std::string, long>, std::unique_ptr<Face>> faces;
-  ULONG next_file = 1;
+  std::vector<std::unique_ptr<Face>> replaced;  // faces of files changed since
   ULONG next_face = 1;
 };
 
@@ -116,16 +112,6 @@ FWORD Fword(long v) { return static_cast<FWORD>(std::clamp<long>(v, -32768, 3276
 
 // ---- Files and faces
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<uint64_t>(size) > kMaxFontFileBytes) return false;
-  out->resize(static_cast<size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), size));
-}
-
 std::string NativePath(LPCWSTR file) {
   std::u16string name(file);
   bool bare = name.find_first_of(u"\\/:") == std::u16string::npos;
@@ -133,30 +119,7 @@ std::string NativePath(LPCWSTR file) {
   return OrqMapPath(name.c_str());
 }
 
-// A name of the face's name table: the US English Windows string, else any
-// Windows string, else a Macintosh one (widened), else empty.
-std::u16string SfntName(FT_Face face, FT_UShort id) {
-  int best = 0;
-  std::u16string out;
-  FT_UInt n = FT_Get_Sfnt_Name_Count(face);
-  for (FT_UInt i = 0; i < n; ++i) {
-    FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face, i, &name) || name.name_id != id) continue;
-    int score = 0;
-    if (name.platform_id == TT_PLATFORM_MICROSOFT) score = name.language_id == 0x409 ? 3 : 2;
-    else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) score = 1;
-    if (score <= best) continue;
-    best = score;
-    out.clear();
-    if (name.platform_id == TT_PLATFORM_MICROSOFT) {
-      for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
-        out.push_back(static_cast<char16_t>((name.string[k] << 8) | name.string[k + 1]));
-    } else {
-      for (FT_UInt k = 0; k < name.string_len; ++k) out.push_back(name.string[k]);
-    }
-  }
-  return out;
-}
+using orq_fonts::SfntName;
 
 // Height of a letter's ink in font units, for fonts whose OS/2 table does
 // not say.
@@ -294,26 +257,21 @@ std::vector<ULONG> BuildIfimetrics(const Face& f) {
   return block;
 }
 
-// The face of `path`, opened on first use (under the engine lock).
+// The face of `path`, opened on first use and again when the file changed
+// (under the engine lock).  A replaced face stays: font objects made from
+// it still use it.
 Face* OpenFace(FontEngine& e, const std::string& path, long index) {
   auto key = std::make_pair(path, index);
-  if (auto it = e.faces.find(key); it != e.faces.end()) return it->second.get();
-  if (!e.lib && (e.lib_failed || FT_Init_FreeType(&e.lib))) {
-    e.lib_failed = true;
-    return nullptr;
+  const FontFile* current = orq_fonts::LoadFontFile(path);
+  if (!current) return nullptr;
+  if (auto it = e.faces.find(key); it != e.faces.end()) {
+    if (it->second->file == current) return it->second.get();
+    e.replaced.push_back(std::move(it->second));
+    e.faces.erase(it);
   }
-  FontFile* ff = nullptr;
-  if (auto it = e.files.find(path); it != e.files.end()) {
-    ff = it->second.get();
-  } else {
-    auto loaded = std::make_unique<FontFile>();
-    if (!ReadWholeFile(path, &loaded->data)) return nullptr;
-    loaded->id = e.next_file++;
-    ff = loaded.get();
-    e.files[path] = std::move(loaded);
-  }
-  FT_Face ft = nullptr;
-  if (FT_New_Memory_Face(e.lib, ff->data.data(), static_cast<FT_Long>(ff->data.size()), index, &ft)) return nullptr;
+  const FontFile* ff = nullptr;
+  FT_Face ft = orq_fonts::OpenFace(path, index, &ff);
+  if (!ft) return nullptr;
   if (!FT_IS_SFNT(ft) || !FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
     FT_Done_Face(ft);
     return nullptr;
@@ -405,7 +363,7 @@ bool SimulatedBold(FLONG fl) {
 }
 
 // Renders the loaded glyph (font units) of `font` into its GLYPHBITS.
-bool RenderBits(FontEngine& e, Font* font, FT_Outline* outline, RECTL* ink) {
+bool RenderBits(Font* font, FT_Outline* outline, RECTL* ink) {
   FT_Face face = font->face->ft;
   if (font->fo.flFontType & FO_SIM_ITALIC)
     for (int i = 0; i < outline->n_points; ++i)
@@ -442,7 +400,7 @@ bool RenderBits(FontEngine& e, Font* font, FT_Outline* outline, RECTL* ink) {
     bm.pitch = static_cast<int>(stride);
     bm.buffer = gb->aj;
     bm.pixel_mode = FT_PIXEL_MODE_MONO;
-    if (FT_Outline_Get_Bitmap(e.lib, outline, &bm)) return false;
+    if (FT_Outline_Get_Bitmap(orq_fonts::FreeTypeLibrary(), outline, &bm)) return false;
   }
   *ink = RECTL{gb->ptlOrigin.x, gb->ptlOrigin.y, gb->ptlOrigin.x + gb->sizlBitmap.cx,
                gb->ptlOrigin.y + gb->sizlBitmap.cy};
@@ -619,7 +577,7 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   }
   const FT_Glyph_Metrics& gm = face->glyph->metrics;
   RECTL ink{};
-  bool ok = iMode == FO_GLYPHBITS ? RenderBits(e, f, &face->glyph->outline, &ink)
+  bool ok = iMode == FO_GLYPHBITS ? RenderBits(f, &face->glyph->outline, &ink)
                                   : Outline(f, &face->glyph->outline, &ink);
   if (!ok) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -643,12 +601,30 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   return 1;
 }
 
+ULONG FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
+  Font* f = KeyAs<Font>(pfo);
+  if (!f) return 0;
+  ULONG first = 0, count = 0;
+  if (f->face) {
+    FontEngine& e = engine();
+    std::lock_guard<std::mutex> guard(e.lock);
+    count = static_cast<ULONG>(std::max<FT_Long>(f->face->ft->num_glyphs, 0));
+  } else if (f->device_ifi && f->device_ifi->chLastChar >= f->device_ifi->chFirstChar) {
+    first = f->device_ifi->chFirstChar;
+    count = f->device_ifi->chLastChar - first + 1u;
+  }
+  if (phg)
+    for (ULONG i = 0; i < count; ++i) phg[i] = first + i;
+  return count;
+}
+
 PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
   if (pcjFile) *pcjFile = 0;
   Font* f = KeyAs<Font>(pfo);
   if (!f || !f->face || f->face->cff) return nullptr;
   if (pcjFile) *pcjFile = static_cast<ULONG>(f->face->file->data.size());
-  return f->face->file->data.data();
+  // The view is read-only: drivers read font files, they never write them.
+  return const_cast<uint8_t*>(f->face->file->data.data());
 }
 
 STROBJ* OrqEngCreateString(const OrqEngStringRequest* req) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/kernel.h"
@@ -141,6 +143,60 @@ TEST_F(EngineFonts, TransformIdsAndFileView) {
   missing.em_height_px = 10;
   EXPECT_EQ(OrqEngCreateFont(&missing), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Font objects and the GDI font services read faces through one loader: a
+// font file replaced in the fonts folder is read again for new font
+// objects, while the view an earlier font object handed out stays valid.
+TEST_F(EngineFonts, ReplacedFontFilesAreReadAgain) {
+  FONTOBJ* before = Font(u"Swap.ttf", 64);
+  EXPECT_EQ(before, nullptr);
+  fs::copy_file(fonts_ + "/DejaVuSansMono.ttf", fonts_ + "/Swap.ttf");
+  before = Font(u"Swap.ttf", 64);
+  ASSERT_NE(before, nullptr);
+  ULONG oldSize = 0;
+  auto* oldView = static_cast<const BYTE*>(FONTOBJ_pvTrueTypeFontFile(before, &oldSize));
+  ASSERT_NE(oldView, nullptr);
+  const std::vector<BYTE> oldBytes(oldView, oldView + oldSize);
+
+  fs::remove(fonts_ + "/Swap.ttf");
+  fs::copy_file(fonts_ + "/DejaVuSans.ttf", fonts_ + "/Swap.ttf");
+  FONTOBJ* after = Font(u"Swap.ttf", 64);
+  ASSERT_NE(after, nullptr);
+  ULONG newSize = 0;
+  FONTOBJ_pvTrueTypeFontFile(after, &newSize);
+  EXPECT_EQ(newSize, fs::file_size(fonts_ + "/DejaVuSans.ttf"));
+  EXPECT_NE(after->iTTUniq, before->iTTUniq);
+  EXPECT_EQ(std::vector<BYTE>(oldView, oldView + oldSize), oldBytes);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(FONTOBJ_pifi(after)) +
+                                                             FONTOBJ_pifi(after)->dpwszFamilyName)),
+            u"DejaVu Sans");
+  OrqEngDeleteFont(before);
+  OrqEngDeleteFont(after);
+}
+
+TEST_F(EngineFonts, AllGlyphHandlesOfAFont) {
+  FONTOBJ* mono = Font(u"DejaVuSansMono.ttf", 64);
+  ASSERT_NE(mono, nullptr);
+  const ULONG n = FONTOBJ_cGetAllGlyphHandles(mono, nullptr);
+  // The file's own maxp glyph count.
+  std::ifstream in(fonts_ + "/DejaVuSansMono.ttf", std::ios::binary);
+  std::vector<unsigned char> f((std::istreambuf_iterator<char>(in)), {});
+  ULONG maxp = 0;
+  for (size_t i = 0; i < (size_t(f[4]) << 8 | f[5]); ++i) {
+    const unsigned char* r = &f[12 + 16 * i];
+    if (std::memcmp(r, "maxp", 4) == 0) {
+      const size_t off = size_t(r[8]) << 24 | size_t(r[9]) << 16 | size_t(r[10]) << 8 | r[11];
+      maxp = ULONG(f[off + 4]) << 8 | f[off + 5];
+    }
+  }
+  EXPECT_EQ(n, maxp);
+  std::vector<HGLYPH> all(n);
+  EXPECT_EQ(FONTOBJ_cGetAllGlyphHandles(mono, all.data()), n);
+  EXPECT_EQ(all.front(), 0u);
+  EXPECT_EQ(all.back(), n - 1);
+  OrqEngDeleteFont(mono);
+  EXPECT_EQ(FONTOBJ_cGetAllGlyphHandles(nullptr, nullptr), 0u);
 }
 
 TEST_F(EngineFonts, GlyphBitsAndMetrics) {
@@ -311,6 +367,8 @@ TEST_F(EngineFonts, DeviceFontsCarryTheDriversMetricsAndAnsiCodes) {
   ifi.fwdUnitsPerEm = 2048;
   ifi.fwdAveCharWidth = 1229;
   ifi.fwdMaxCharInc = 1229;
+  ifi.chFirstChar = 0x20;
+  ifi.chLastChar = 0xFF;
   OrqEngFontRequest req{};
   req.device_ifi = &ifi;
   req.device_face = 9;
@@ -323,6 +381,11 @@ TEST_F(EngineFonts, DeviceFontsCarryTheDriversMetricsAndAnsiCodes) {
   ULONG size = 1;
   EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(pfo, &size), nullptr);
   EXPECT_EQ(size, 0u);
+  std::vector<HGLYPH> codes(FONTOBJ_cGetAllGlyphHandles(pfo, nullptr));
+  ASSERT_EQ(codes.size(), 224u);
+  FONTOBJ_cGetAllGlyphHandles(pfo, codes.data());
+  EXPECT_EQ(codes.front(), 0x20u);
+  EXPECT_EQ(codes.back(), 0xFFu);
   HGLYPH hg = 0x41;
   GLYPHDATA* gd = nullptr;
   EXPECT_EQ(FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 0u);

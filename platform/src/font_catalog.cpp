@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 
 #include "fonts_internal.h"
 #include "platform/store.h"
@@ -19,6 +21,24 @@ namespace {
 // A fonts folder is read in full; these bound what one folder can cost.
 constexpr size_t kMaxFontFiles = 4096;
 constexpr long kMaxFacesPerFile = 64;
+// Limit on one font file read into memory.
+constexpr uint64_t kMaxFontFileBytes = 256u << 20;
+
+// Files read so far, by path, with the size and time they had then.
+struct LoadedFile {
+  off_t size = 0;
+  timespec mtime{};
+  std::unique_ptr<FontFile> file;
+};
+struct FileCache {
+  std::map<std::string, LoadedFile> files;
+  std::vector<std::unique_ptr<FontFile>> replaced;  // views of them may still be held
+  ULONG next_id = 1;
+};
+FileCache& files() {
+  static auto* c = new FileCache;  // never destroyed: views outlive statics
+  return *c;
+}
 
 struct CatalogState {
   std::mutex lock;
@@ -42,33 +62,6 @@ std::u16string FromLatin1(const FT_Byte* bytes, FT_UInt length) {
   std::u16string s;
   for (FT_UInt i = 0; i < length; ++i) s.push_back(bytes[i]);
   return s;
-}
-
-// Name `id` of the face: the Microsoft platform's US English entry first,
-// then any Microsoft entry, then the Macintosh Roman one.
-std::u16string SfntName(FT_Face face, FT_UShort id) {
-  FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-  int best_rank = 0;
-  std::u16string best;
-  for (FT_UInt i = 0; i < count; ++i) {
-    FT_SfntName n;
-    if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != id) continue;
-    int rank = 0;
-    std::u16string text;
-    if (n.platform_id == TT_PLATFORM_MICROSOFT &&
-        (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_SYMBOL_CS)) {
-      rank = n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 3 : 2;
-      text = FromUtf16Be(n.string, n.string_len);
-    } else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN) {
-      rank = 1;
-      text = FromLatin1(n.string, n.string_len);
-    }
-    if (rank > best_rank && !text.empty()) {
-      best_rank = rank;
-      best = std::move(text);
-    }
-  }
-  return best;
 }
 
 bool HasSuffixIgnoringCase(const std::string& name, const char* suffix) {
@@ -105,8 +98,8 @@ std::shared_ptr<const Catalog> Scan(const std::string& dir) {
     file.file_name = OrqUtf8ToUtf16(name);
     long count = 1;
     for (long index = 0; index < count && index < kMaxFacesPerFile; ++index) {
-      FT_Face face = nullptr;
-      if (FT_New_Face(lib, path.c_str(), index, &face) != 0) break;
+      FT_Face face = PeekFace(path, index);
+      if (!face) break;
       count = face->num_faces;
       if (FT_IS_SFNT(face) && FT_IS_SCALABLE(face)) {
         FaceInfo info;
@@ -149,6 +142,78 @@ std::shared_ptr<const Catalog> Scan(const std::string& dir) {
 }
 
 }  // namespace
+
+std::u16string SfntName(FT_Face face, FT_UShort id) {
+  FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  int best_rank = 0;
+  std::u16string best;
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName n;
+    if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != id) continue;
+    int rank = 0;
+    std::u16string text;
+    if (n.platform_id == TT_PLATFORM_MICROSOFT &&
+        (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_SYMBOL_CS)) {
+      rank = n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 3 : 2;
+      text = FromUtf16Be(n.string, n.string_len);
+    } else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN) {
+      rank = 1;
+      text = FromLatin1(n.string, n.string_len);
+    }
+    if (rank > best_rank && !text.empty()) {
+      best_rank = rank;
+      best = std::move(text);
+    }
+  }
+  return best;
+}
+
+const FontFile* LoadFontFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > kMaxFontFileBytes)
+    return nullptr;
+  FileCache& c = files();
+  auto it = c.files.find(path);
+  if (it != c.files.end() && it->second.size == st.st_size && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+      it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return it->second.file.get();
+  auto file = std::make_unique<FontFile>();
+  std::ifstream in(path, std::ios::binary);
+  file->data.resize(static_cast<size_t>(st.st_size));
+  if (!in.read(reinterpret_cast<char*>(file->data.data()), st.st_size)) return nullptr;
+  file->id = c.next_id++;
+  LoadedFile& slot = c.files[path];
+  if (slot.file) c.replaced.push_back(std::move(slot.file));
+  slot.size = st.st_size;
+  slot.mtime = st.st_mtim;
+  slot.file = std::move(file);
+  return slot.file.get();
+}
+
+FT_Face OpenFace(const std::string& path, long index, const FontFile** out) {
+  FT_Library lib = FreeTypeLibrary();
+  const FontFile* file = lib ? LoadFontFile(path) : nullptr;
+  if (!file) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(lib, file->data.data(), static_cast<FT_Long>(file->data.size()), index, &face) != 0)
+    return nullptr;
+  if (out) *out = file;
+  return face;
+}
+
+FT_Face PeekFace(const std::string& path, long index) {
+  FT_Library lib = FreeTypeLibrary();
+  if (!lib) return nullptr;
+  FileCache& c = files();
+  struct stat st {};
+  auto it = c.files.find(path);
+  if (it != c.files.end() && stat(path.c_str(), &st) == 0 && it->second.size == st.st_size &&
+      it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return OpenFace(path, index);
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, path.c_str(), index, &face) != 0) return nullptr;
+  return face;
+}
 
 std::mutex& FreeTypeLock() {
   static auto* m = new std::mutex;

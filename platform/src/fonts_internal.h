@@ -1,15 +1,20 @@
-// The catalog of the fonts folder, shared by the GDI font services and the
-// installed-fonts key.  One FreeType library serves the process; every
-// FreeType call is made under OrqFreeTypeLock().
+// The fonts of the platform: the catalog of the fonts folder (shared by the
+// GDI font services and the installed-fonts key) and the one face loader
+// that the GDI font services and the engine's font objects both open their
+// faces with.  One FreeType library serves the process; every FreeType call
+// is made under FreeTypeLock().
 #pragma once
 
 #include <ft2build.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 #include FT_FREETYPE_H
+
+#include "platform/win_types.h"
 
 namespace orq_fonts {
 
@@ -50,5 +55,30 @@ FT_Library FreeTypeLibrary();
 
 // Names and style facts of an open face (under FreeTypeLock).
 void DescribeFace(FT_Face face, FaceInfo* info);
+
+// Name `id` of an open face's name table: the Windows US English string,
+// else any Windows Unicode string, else the Macintosh Roman one; empty when
+// none (under FreeTypeLock).
+std::u16string SfntName(FT_Face face, FT_UShort id);
+
+// A font file's bytes, read whole on first use and kept for the life of the
+// process, so that a view of them outlives any face or font object (the
+// engine hands such views to drivers).  A file changed on disk since it was
+// read is read again; the older bytes stay valid.
+struct FontFile {
+  ULONG id = 0;  // distinct for every file read
+  std::vector<uint8_t> data;
+};
+// Under FreeTypeLock; null when the file cannot be read or is too large.
+const FontFile* LoadFontFile(const std::string& path);
+// Face `index` of the file at `path`, opened over its kept bytes (under
+// FreeTypeLock; the caller closes it with FT_Done_Face under the lock).
+// Null when the file cannot be read or holds no such face.
+FT_Face OpenFace(const std::string& path, long index, const FontFile** file = nullptr);
+// The same face for reading its names and tables only (the catalog scan):
+// over the kept bytes when the file is kept already, else streamed from the
+// file without keeping it, so that scanning a large folder holds no file in
+// memory.  Under FreeTypeLock; closed with FT_Done_Face.
+FT_Face PeekFace(const std::string& path, long index);
 
 }  // namespace orq_fonts

@@ -218,10 +218,9 @@ void FillMetrics(FT_Face face, const FaceInfo& info, double ppem_y, double ppem_
 Realized* Realize(FontObject* f, const Catalog& catalog) {
   if (f->realized) return f->realized;
   const FaceInfo* info = MatchFace(catalog, f->lf);
-  FT_Library lib = orq_fonts::FreeTypeLibrary();
-  if (!info || !lib) return nullptr;
-  FT_Face face = nullptr;
-  if (FT_New_Face(lib, info->path.c_str(), info->face_index, &face) != 0) return nullptr;
+  if (!info) return nullptr;
+  FT_Face face = orq_fonts::OpenFace(info->path, info->face_index);
+  if (!face) return nullptr;
   if (info->symbol) {
     FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
   } else {
@@ -325,8 +324,8 @@ void CopyName(const std::u16string& s, WCHAR* out, size_t capacity) {
 }
 
 bool Describe(const FaceInfo& info, EnumRecord* rec) {
-  FT_Face face = nullptr;
-  if (FT_New_Face(orq_fonts::FreeTypeLibrary(), info.path.c_str(), info.face_index, &face) != 0) return false;
+  FT_Face face = orq_fonts::OpenFace(info.path, info.face_index);
+  if (!face) return false;
   Units u = UnitsOf(face);
   FillMetrics(face, info, u.upem, u.upem, nullptr, &rec->ntm);
   rec->ntm.ntmFlags = (info.italic ? NTM_ITALIC : 0) | (info.weight >= FW_BOLD ? NTM_BOLD : 0) |

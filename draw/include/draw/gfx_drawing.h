@@ -20,7 +20,8 @@ void* GetFont(PDEV* pdev, DWORD n);
 void FreeDeviceFont(void* font);
 
 // Downloaded fonts: drop the job's fonts; free the job font information;
-// free the TrueType glyph map (its four arrays) and clear it.
+// free the TrueType glyph map (its four arrays) and clear it.  The download
+// code's own header declares them with the rest of its functions.
 void PCLClrFontDown(PDEV* pdev);
 void DestroyJobFontsInfo(PDEV* pdev);
 void FreeTTGlyphMap(PDEV* pdev);

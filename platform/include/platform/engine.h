@@ -1101,6 +1101,11 @@ ORQ_EXPORT XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
 // outline, and bold only when the Windows version code is not 7 or 8
 // (drivers of those embolden by themselves).
 ORQ_EXPORT ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
+// Every glyph handle of the font: with phg null only their number, else
+// they are also written to phg, which must hold that many (ask first).
+// TrueType fonts: the glyph indices 0 .. glyphs - 1; device fonts: the ANSI
+// codes chFirstChar .. chLastChar of the driver's metrics.  0 for a bad font.
+ORQ_EXPORT ULONG FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg);
 // The whole font file (a collection file whole) and its size; valid for
 // the life of the process.  Null for device fonts.
 ORQ_EXPORT PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile);

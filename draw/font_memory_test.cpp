@@ -55,7 +55,7 @@ TEST_F(FontMemoryTest, LimitComesFromPrinterMemory) {
     EXPECT_EQ(GetJobFontsInfo(d.pdev)->wCapacity, 5);
     EXPECT_EQ(GetJobFontsInfo(d.pdev)->dwBytesInPrinter, 0u);
     EXPECT_EQ(FontSelect(d.pdev)->lJobFontId, -1);
-    CloseDevice(d);
+    Disable(d);
   }
 }
 

@@ -1027,7 +1027,7 @@ TEST(BitmapDownload, BoldSimulationOnOlderSystemsAndNupScaling) {
   EXPECT_EQ(Get16(&half[4]), 8u);
 }
 
-TEST(BitmapDownload, FontHeaderFollowsTheSubPageRotation) {
+TEST(BitmapDownload, FontHeaderKeepsOrientationZeroOnTurnedSubPages) {
   draw_test::TestDevice dev;
   IFIMETRICS ifi{};
   NTFontInfo info{};
@@ -1035,7 +1035,7 @@ TEST(BitmapDownload, FontHeaderFollowsTheSubPageRotation) {
   struct Case {
     LONG rotation, orientation;
     BYTE want;
-  } cases[] = {{0, 1, 0}, {1, 2, 1}, {3, 1, 3}};
+  } cases[] = {{0, 1, 0}, {1, 2, 0}, {3, 1, 0}};
   for (const Case& c : cases) {
     dev.Clear();
     dev.FourUp();

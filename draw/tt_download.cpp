@@ -531,7 +531,11 @@ BOOL DownloadTTBitmapFont(PDEV* pdev, NTFontInfo* info, DWORD) {
   if (!pdev || !info || !info->pifi) return FALSE;
   BYTE h[24] = {};
   h[0] = 0;
-  if (LayoutNupOn(&pdev->Layout) && pdev->Layout.lRotation != 0) h[1] = pdev->Layout.PaperSel.lOrientation == 2 ? 1 : 3;
+  // Orientation stays 0 on turned N-up sub-pages too: the printer turns
+  // bitmap characters with the page's coordinate system, so a header that
+  // names the turn as well stands the glyphs upright along a turned
+  // baseline.
+  h[1] = 0;
   Put16(h + 2, 629);
   h[4] = 254;  // bitmap
   h[5] = 0;

@@ -268,7 +268,10 @@ void AddBackCover(_UMPDDATA* rec, CSortDoc* doc, HANDLE data) {
   const bool whole_pages = category == 0 || category == 3;
   AddBackCoverPagesII(doc, data, GetBackCoverMode(back), whole_pages ? 4 : 5, 0);
   if (whole_pages) {
-    DeleteEmpties(data, doc, 2, GetPagesNeeded(front, FALSE) == 0, GetPagesNeeded(back, FALSE) == 0);
+    // A cover that prints nothing stays; a first or last sheet that only
+    // lost its pages to the back cover goes like any other empty sheet.
+    DeleteEmpties(data, doc, 2, front != 0 && GetPagesNeeded(front, FALSE) == 0,
+                  back != 0 && GetPagesNeeded(back, FALSE) == 0);
   }
 }
 

@@ -3,7 +3,10 @@
 // the sheets, sides and halves where each order puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "job_test_fixture.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/store.h"
 #include "sort_internal.h"
 
 namespace {
@@ -100,30 +104,287 @@ class SortJobTest : public JobTest {
   Bytes output_;
 };
 
-TEST_F(SortJobTest, Explore) {
+// Where every page must land, worked out by hand from the orders: sides
+// in output order, "/" between sides, "," between the halves of a side,
+// "-" for a side with no page.  The sample model's default bin stacks face
+// down, so a booklet's sheets also go out last first and turned over;
+// bin 1 (face up) stacks in reverse order without a booklet.
+TEST_F(SortJobTest, SheetAndSideOrderOfEachOrder) {
   struct Case {
     const char* what;
     Edit edit;
+    std::string plugin;
+    int pages;
+    const char* sides;
+  };
+  const Edit booklet = [](tagDRVDEVMODE* d) { d->wBookletMode = 1; };
+  const Edit booklet_face_up = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 1;
+    d->wPaperDest = 1;
+  };
+  const Edit reverse = [](tagDRVDEVMODE* d) { d->wPaperDest = 1; };
+  const Edit reverse_duplex = [](tagDRVDEVMODE* d) {
+    d->wPaperDest = 1;
+    d->dmPublic.dmDuplex = 2;
+  };
+  const Edit interleave = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 7;
+    d->wInterleaveTray = 4;
+  };
+  const Edit interleave_copies = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 8;
+    d->wInterleaveTray = 4;
+  };
+  const Edit interleave_copies_duplex = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 8;
+    d->wInterleaveTray = 4;
+    d->dmPublic.dmDuplex = 2;
+  };
+  const Edit bundles = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 4;
+    d->bBundleSize = 2;
+  };
+  const Edit cut_stack = [](tagDRVDEVMODE* d) { d->wBookletMode = 3; };
+  const Edit half_sheets = [](tagDRVDEVMODE* d) { d->wBookletMode = 2; };
+  const Edit front_cover_reverse = [](tagDRVDEVMODE* d) {
+    d->wPaperDest = 1;
+    d->wFrontCover = 0x1000 | 2;
+  };
+  const Edit printed_back_cover = [](tagDRVDEVMODE* d) { d->wBackCover = 0x1000 | 3 | (1 << 8); };
+  const Edit printed_back_cover_duplex = [](tagDRVDEVMODE* d) {
+    d->dmPublic.dmDuplex = 2;
+    d->wBackCover = 0x1000 | 3 | (1 << 8);
+  };
+  const Edit booklet_back_cover = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 1;
+    d->wBackCover = 0x1000 | (1 << 8);
+  };
+  const Edit booklet_front_cover = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 1;
+    d->wFrontCover = 0x1000 | 2;
+  };
+  const std::string insert_before_3 = "IPPCount=1;IPPPages=3;IPPTrays=2;IPPTypes=0";
+  const Edit insert_reverse = [](tagDRVDEVMODE* d) {
+    d->wPaperDest = 1;
+    d->dwDMFlags |= 0x100;
   };
   const Case cases[] = {
-      {"booklet rev", [](tagDRVDEVMODE* d) { d->wBookletMode = 1; d->wPaperDest = 1; }},
-      {"booklet stapler", [](tagDRVDEVMODE* d) { d->wBookletMode = 1; d->wPaperDest = 2; }},
-      {"reverse simplex", [](tagDRVDEVMODE* d) { d->wPaperDest = 1; }},
-      {"reverse duplex", [](tagDRVDEVMODE* d) { d->wPaperDest = 1; d->dmPublic.dmDuplex = 2; }},
-      {"interleave 7", [](tagDRVDEVMODE* d) { d->wBookletMode = 7; d->wInterleaveTray = 4; }},
-      {"interleave 8", [](tagDRVDEVMODE* d) { d->wBookletMode = 8; d->wInterleaveTray = 4; }},
-      {"interleave 8 duplex", [](tagDRVDEVMODE* d) { d->wBookletMode = 8; d->wInterleaveTray = 4; d->dmPublic.dmDuplex = 2; }},
-      {"bundles 2", [](tagDRVDEVMODE* d) { d->wBookletMode = 4; d->bBundleSize = 2; }},
-      {"cut stack", [](tagDRVDEVMODE* d) { d->wBookletMode = 3; }},
-      {"half", [](tagDRVDEVMODE* d) { d->wBookletMode = 2; }},
+      // Booklets: the halves of all sheets in booklet order, each front
+      // side's halves exchanged; then the sheets turned and reversed.
+      {"booklet", booklet, "", 1, "-/1"},
+      {"booklet", booklet, "", 2, "2/1"},
+      {"booklet", booklet, "", 3, "2,3/1"},
+      {"booklet", booklet, "", 4, "2,3/4,1"},
+      {"booklet", booklet, "", 5, "4,5/3/2/1"},
+      {"booklet", booklet, "", 8, "4,5/6,3/2,7/8,1"},
+      {"booklet", booklet, "", 9, "6,7/8,5/4,9/3/2/1"},
+      {"booklet", booklet, "", 16, "8,9/10,7/6,11/12,5/4,13/14,3/2,15/16,1"},
+      {"booklet", booklet, "", 17, "10,11/12,9/8,13/14,7/6,15/16,5/4,17/3/2/1"},
+      // A face-up bin reverses the sheets but does not turn them.
+      {"booklet, face-up bin", booklet_face_up, "", 1, "1/-"},
+      {"booklet, face-up bin", booklet_face_up, "", 5, "3/4,5/1/2"},
+      {"booklet, face-up bin", booklet_face_up, "", 9, "8,5/6,7/3/4,9/1/2"},
+      // Reversed stacking alone: sheets last to first, sides kept.
+      {"reverse", reverse, "", 1, "1"},
+      {"reverse", reverse, "", 2, "2/1"},
+      {"reverse", reverse, "", 9, "9/8/7/6/5/4/3/2/1"},
+      {"reverse", reverse, "", 17, "17/16/15/14/13/12/11/10/9/8/7/6/5/4/3/2/1"},
+      {"reverse, duplex", reverse_duplex, "", 1, "1/-"},
+      {"reverse, duplex", reverse_duplex, "", 2, "1/2"},
+      {"reverse, duplex", reverse_duplex, "", 3, "3/-/1/2"},
+      {"reverse, duplex", reverse_duplex, "", 16, "15/16/13/14/11/12/9/10/7/8/5/6/3/4/1/2"},
+      {"reverse, duplex", reverse_duplex, "", 17, "17/-/15/16/13/14/11/12/9/10/7/8/5/6/3/4/1/2"},
+      // Interleaved sheets stay blank; with copies (booklet mode 8) each
+      // takes a copy of the sheet after it, both sides of a duplex sheet.
+      {"interleaved", interleave, "", 1, "-/1"},
+      {"interleaved", interleave, "", 3, "-/1/-/2/-/3"},
+      {"interleaved copies", interleave_copies, "", 1, "1/1"},
+      {"interleaved copies", interleave_copies, "", 3, "1/1/2/2/3/3"},
+      {"interleaved copies, duplex", interleave_copies_duplex, "", 1, "1/-/1/-"},
+      {"interleaved copies, duplex", interleave_copies_duplex, "", 3, "1/2/1/2/3/-/3/-"},
+      {"interleaved copies, duplex", interleave_copies_duplex, "", 17,
+       "1/2/1/2/3/4/3/4/5/6/5/6/7/8/7/8/9/10/9/10/11/12/11/12/13/14/13/14/15/16/15/16/17/-/17/-"},
+      // Booklets in bundles of two sheets, each bundle a booklet of its own.
+      {"bundles", bundles, "", 1, "1/-"},
+      {"bundles", bundles, "", 5, "1/2/3/4,5"},
+      {"bundles", bundles, "", 9, "8,1/2,7/6,3/4,5/9/-"},
+      {"bundles", bundles, "", 16, "8,1/2,7/6,3/4,5/16,9/10,15/14,11/12,13"},
+      {"bundles", bundles, "", 17, "8,1/2,7/6,3/4,5/16,9/10,15/14,11/12,13/17/-"},
+      // Cut and stack: the first half of the job on the first halves.
+      {"cut and stack", cut_stack, "", 1, "1"},
+      {"cut and stack", cut_stack, "", 2, "1,2"},
+      {"cut and stack", cut_stack, "", 3, "1,3/2"},
+      {"cut and stack", cut_stack, "", 9, "1,6/2,7/3,8/4,9/5"},
+      {"cut and stack", cut_stack, "", 16, "1,9/2,10/3,11/4,12/5,13/6,14/7,15/8,16"},
+      {"cut and stack", cut_stack, "", 17, "1,10/2,11/3,12/4,13/5,14/6,15/7,16/8,17/9"},
+      // Duplicated half-sheets: each side prints its page twice.
+      {"half-sheets", half_sheets, "", 1, "1,1"},
+      {"half-sheets", half_sheets, "", 3, "1,1/2,2/3,3"},
+      // Covers and inserted sheets move with the order.
+      {"front cover, reversed", front_cover_reverse, "", 2, "2/1/-/-"},
+      {"inserted sheet before page 3, reversed", insert_reverse, insert_before_3, 2, "2/1"},
+      {"inserted sheet before page 3, reversed", insert_reverse, insert_before_3, 5, "5/4/3/-/-/2/1"},
+      // A printed back cover takes the last page; the sheet it leaves
+      // empty is dropped, a sheet that keeps a page is not.
+      {"printed back cover", printed_back_cover, "", 1, "1"},
+      {"printed back cover", printed_back_cover, "", 3, "1/2/3"},
+      {"printed back cover, duplex", printed_back_cover_duplex, "", 1, "1"},
+      {"printed back cover, duplex", printed_back_cover_duplex, "", 2, "1/-/2"},
+      {"printed back cover, duplex", printed_back_cover_duplex, "", 5, "1/2/3/4/5"},
+      // In a booklet the last page moves to the second-last half, which
+      // the cover's printed side takes.
+      {"booklet back cover", booklet_back_cover, "", 1, "1/-"},
+      {"booklet back cover", booklet_back_cover, "", 4, "-/3/2,4/1"},
+      {"booklet back cover", booklet_back_cover, "", 8, "6,7/5/4/3/2,8/1"},
+      {"booklet front cover", booklet_front_cover, "", 3, "2,3/1/-/-"},
+      {"booklet front cover", booklet_front_cover, "", 9, "4,5/6,3/2,7/8,1/9/-"},
   };
   for (const Case& c : cases) {
-    for (int n : {1, 2, 3, 5, 9}) {
-      ASSERT_TRUE(Print(n, c.edit));
-      pxldump::Stream s = Decoded();
-      std::printf("%s %d: %s   [%s]\n", c.what, n, SideOrder(s).c_str(), jobtest::Framing(s).c_str());
+    SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.pages) + " pages");
+    plugin_->Configure(c.plugin);
+    ASSERT_TRUE(Print(c.pages, c.edit));
+    EXPECT_EQ(SideOrder(Decoded()), c.sides);
+  }
+}
+
+// The trays the sheets print from travel with them: the front cover from
+// its tray (selection 4) after the reversed pages, the inserted sheet
+// before page 3 from its own, and the copies of interleaved sheets from
+// the interleave tray (selection 7).
+TEST_F(SortJobTest, SheetsKeepTheirTraysAndSidesWhereverTheyGo) {
+  ASSERT_TRUE(Print(2, [](tagDRVDEVMODE* d) {
+    d->wPaperDest = 1;
+    d->wFrontCover = 0x1000 | 2;
+  }));
+  EXPECT_EQ(jobtest::Framing(Decoded()), "B:1 # E B # E Bd:4 # E Bd # E");
+  plugin_->Configure("IPPCount=1;IPPPages=3;IPPTrays=2;IPPTypes=0");
+  ASSERT_TRUE(Print(3, [](tagDRVDEVMODE* d) {
+    d->wPaperDest = 1;
+    d->dwDMFlags |= 0x100;
+  }));
+  EXPECT_EQ(jobtest::Framing(Decoded()), "B:1 # E Bd:4 # E Bd # E B:1 # E B # E");
+  plugin_->Configure("");
+  ASSERT_TRUE(Print(2, [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 8;
+    d->wInterleaveTray = 4;
+    d->dmPublic.dmDuplex = 2;
+  }));
+  EXPECT_EQ(jobtest::Framing(Decoded()), "Bd:7 # E Bd # E Bd:1 # E Bd # E");
+}
+
+// Bytes a plug-in writes ahead of each side and at the job's end are
+// played back in their places: one page-header comment right before each
+// side it was written for, the PJL footer line after the stream.
+TEST_F(SortJobTest, PlugInHeaderBytesAndTheJobFooterArePlayedBack) {
+  plugin_->Configure("HookWrite=1;PJLCustJobFooter=1");
+  ASSERT_TRUE(Print(5, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
+  const pxldump::Stream s = Decoded();
+  size_t hooks = 0;
+  const std::vector<std::string> calls = plugin_->Calls();
+  for (const std::string& call : calls) hooks += call.rfind("PDLCustPageHeader", 0) == 0;
+  ASSERT_GT(hooks, 0u);
+  size_t seen = 0;
+  for (size_t i = 0; i < s.operators.size(); ++i) {
+    const pxldump::Operator& op = s.operators[i];
+    const pxldump::Attribute* a = op.Find(pxl::attr::CommentData);
+    if (op.code != pxl::op::Comment || !a || a->value.Text() != "PDLCustPageHeader") continue;
+    ++seen;
+    ASSERT_LT(i + 1, s.operators.size());
+    EXPECT_EQ(s.operators[i + 1].code, pxl::op::BeginPage) << "hook bytes at operator " << i;
+  }
+  EXPECT_EQ(seen, hooks);
+  ASSERT_FALSE(s.pjl.empty());
+  EXPECT_EQ(s.pjl.back().text, "@PJL COMMENT hook PJLCustJobFooter");
+  // The universal exit language that the footer asked for closes the job.
+  ASSERT_GE(s.exits.size(), 2u);
+  EXPECT_GT(s.exits.back(), s.pjl.back().offset);
+}
+
+// The sort files are the job's own, in the store's private temporary
+// folder: readable by this user only, never a file that was there before,
+// and gone after the job unless KEEPSORT keeps them.
+TEST_F(SortJobTest, SortFilesArePrivateAndGoAfterTheJob) {
+  const std::string temp = OrqMapPath(u"C:\\WINDOWS\\Temp");
+  auto sort_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(temp)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() > 4 && name.ends_with(".SRT")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // Another job's (or anyone's) files under the names this job would take
+  // first: a file and a link to a file outside.
+  std::vector<std::string> planted;
+  for (DWORD n = 0; n <= 10000; n += 1) {
+    char data[32], tag[32];
+    std::snprintf(data, sizeof data, "ORQD%04u.SRT", static_cast<unsigned>(n));
+    std::snprintf(tag, sizeof tag, "ORQT%04u.SRT", static_cast<unsigned>(n));
+    planted = {data, tag};
+    if (!std::filesystem::exists(temp + "/" + data)) break;
+  }
+  const std::string victim = root_.Native("victim.txt");
+  { std::ofstream(victim) << "keep me"; }
+  { std::ofstream(temp + "/" + planted[0]) << "another job"; }
+  std::filesystem::create_symlink(victim, temp + "/" + planted[1]);
+
+  ASSERT_TRUE(Print(3, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
+  EXPECT_EQ(SideOrder(Decoded()), "2,3/1");
+  EXPECT_EQ(sort_files(), (std::vector<std::string>{planted[0], planted[1]}));
+  EXPECT_EQ(jobtest::ReadNative(victim), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  EXPECT_EQ(jobtest::ReadNative(temp + "/" + planted[0]).size(), 11u);
+  EXPECT_EQ(std::filesystem::status(temp).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+
+  ASSERT_TRUE(WritePrivateProfileStringW(u"DebugFlags", u"KEEPSORT", u"1", u"QuillPCL.INI"));
+  ASSERT_TRUE(Print(3, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
+  WritePrivateProfileStringW(u"DebugFlags", u"KEEPSORT", nullptr, u"QuillPCL.INI");
+  std::vector<std::string> kept = sort_files();
+  ASSERT_EQ(kept.size(), 4u);
+  for (const std::string& name : kept) {
+    if (name == planted[0] || name == planted[1]) continue;
+    const auto perms = std::filesystem::symlink_status(temp + "/" + name).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write)
+        << name;
+  }
+}
+
+// A full disk while the job is recorded fails the job: nothing of it is
+// printed short, and it is reported.
+TEST_F(SortJobTest, AFullDiskDuringRecordingFailsTheJob) {
+  for (const char* file : {"ORQD", "ORQT"}) {
+    for (uint64_t room : {uint64_t{0}, uint64_t{40}, uint64_t{300}}) {
+      SCOPED_TRACE(std::string(file) + " after " + std::to_string(room) + " bytes");
+      OrqFailFileWrites(file, room);
+      EXPECT_FALSE(Print(6, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
+      OrqFailFileWrites(nullptr, 0);
+      EXPECT_TRUE(jobtest::Pages(pxldump::Decode(output_)).empty());
     }
   }
+  // The disk has room again: the next job prints.
+  EXPECT_TRUE(Print(6, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
+  EXPECT_EQ(SideOrder(Decoded()), "4,5/6,3/2/1");
+}
+
+// A job the plug-in refuses at its first page is aborted: its sort files
+// go and it is no longer taken as recorded, so nothing it still writes
+// goes anywhere as raw records.
+TEST_F(SortJobTest, AnAbortEndsTheRecording) {
+  plugin_->Configure("StartDoc=0");
+  Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+  reinterpret_cast<tagDRVDEVMODE*>(dm.data())->wBookletMode = 1;
+  Job job(printer_, reinterpret_cast<tagDRVDEVMODE*>(dm.data()), OutputPath());
+  ASSERT_TRUE(job.Start());
+  EXPECT_FALSE(job.Page(Marker(1)));
+  ASSERT_TRUE(job.rec());
+  EXPECT_EQ(job.rec()->pSortState->wFlags, 0);
+  EXPECT_FALSE(SortStarted(job.rec()));
+  EXPECT_EQ(job.rec()->pSortState->hData, 0u);
+  EXPECT_EQ(job.rec()->pSortState->szDataPath[0], 0);
+  job.End();
+  EXPECT_TRUE(jobtest::Pages(pxldump::Decode(job.Output())).empty());
 }
 
 }  // namespace

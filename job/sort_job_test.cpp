@@ -387,4 +387,80 @@ TEST_F(SortJobTest, AnAbortEndsTheRecording) {
   EXPECT_TRUE(jobtest::Pages(pxldump::Decode(job.Output())).empty());
 }
 
+// A watermark font downloaded anew in the middle of a job (the N-up
+// rotation changed): after reordering, every page still prints with the
+// download it was recorded under, each download goes to the printer once
+// per change, and the font is removed before the job ends.
+TEST_F(SortJobTest, EveryWatermarkDownloadReachesThePagesRecordedUnderIt) {
+  Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+  reinterpret_cast<tagDRVDEVMODE*>(dm.data())->wBookletMode = 1;
+  Job job(printer_, reinterpret_cast<tagDRVDEVMODE*>(dm.data()), OutputPath());
+  ASSERT_TRUE(job.Start());
+  auto section = [&](DWORD tag, const char* text) {
+    SORTWriteTags(job.rec(), tag);
+    const Bytes b = [&] {
+      Bytes m = {0xC8, 0xC1, static_cast<BYTE>(std::strlen(text)), 0};
+      m.insert(m.end(), text, text + std::strlen(text));
+      m.insert(m.end(), {0xF8, static_cast<BYTE>(pxl::attr::CommentData), static_cast<BYTE>(pxl::op::Comment)});
+      return m;
+    }();
+    DevWrite(job.rec(), b.data(), static_cast<LONG>(b.size()));
+    SORTWriteTags(job.rec(), kTagEndOfSection);
+  };
+  // Font F0 comes with page 1, F1 with page 4, F2 with page 7; the last
+  // page's end removes it.
+  const int pages = 8;
+  for (int page = 1; page <= pages; ++page) {
+    PDEV& pdev = job.pdev();
+    ASSERT_TRUE(DrvSplStartPage(job.job()));
+    LAYOUTOWNER lo = job.Owner();
+    if (pdev.cPages == 0) {
+      InitSubPages(&lo);
+      pdev.cLayoutPages = 0;
+      lo = job.Owner();
+    }
+    NewSubPage(&lo);
+    job.SendDevice();
+    job.SendDevmode();
+    const Bytes m = Marker(page);
+    job.Send(4, m.data(), m.size());
+    if (page == 4 || page == 7) section(kTagWatermarkFooter, "X");
+    if (page == 1 || page == 4 || page == 7) section(kTagWatermarkHeader, page == 1 ? "F0" : page == 4 ? "F1" : "F2");
+    if (page == pages) section(kTagWatermarkFooter, "X");
+    pdev.cPages++;
+    pdev.cLayoutPages++;
+    job.SendDevice();
+    job.SendDevmode();
+    DrvSplEndPage(job.job());
+  }
+  ASSERT_TRUE(job.End());
+  const pxldump::Stream s = pxldump::Decode(job.Output());
+  ASSERT_TRUE(s.ok());
+  auto recorded_under = [](int page) { return page <= 3 ? "F0" : page <= 6 ? "F1" : "F2"; };
+  std::string loaded;
+  std::string order;
+  int removes = 0, downloads = 0;
+  for (const pxldump::Operator& op : s.operators) {
+    const pxldump::Attribute* a = op.Find(pxl::attr::CommentData);
+    if (op.code != pxl::op::Comment || !a) continue;
+    const std::string text = a->value.Text();
+    if (text == "X") {
+      EXPECT_FALSE(loaded.empty()) << "a removal without a font";
+      loaded.clear();
+      ++removes;
+    } else if (text[0] == 'F') {
+      EXPECT_TRUE(loaded.empty()) << "a download over a loaded font";
+      loaded = text;
+      ++downloads;
+    } else if (text[0] == 'p') {
+      const int page = std::stoi(text.substr(1));
+      order += text + " ";
+      EXPECT_EQ(loaded, recorded_under(page)) << "page " << page;
+    }
+  }
+  EXPECT_TRUE(loaded.empty()) << "the font stays in the printer";
+  EXPECT_EQ(downloads, removes);
+  EXPECT_EQ(order, "p4 p5 p6 p3 p2 p7 p8 p1 ");
+}
+
 }  // namespace

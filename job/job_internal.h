@@ -142,6 +142,7 @@ struct tagSORTSTATE {
   WORD wFileNumber;
   DWORD cSheets;  // Sheet tags written so far
   uint64_t cbData;  // bytes in the data file
+  struct SortBuffers* pBuffers;  // the play-back's copy buffers while it runs
 };
 
 // Sort tag types written by the sequencer.
@@ -237,6 +238,9 @@ void SORTWriteTags(_UMPDDATA* rec, DWORD type);
 // tag offsets) fails the job.
 BOOL SORTWriteFile(_UMPDDATA* rec, const BYTE* bytes, DWORD count);
 void SORTStoreOriginData(_UMPDDATA* rec, LONG x, LONG y);
+// While a play-back runs, the job's bytes to the spooler gather in its
+// buffer; 1, or 0 when the spooler took less than it was given.
+BOOL SORTPlayBackWrite(_UMPDDATA* rec, const BYTE* bytes, DWORD count);
 
 // ---- Watermarks ----
 

@@ -293,6 +293,49 @@ void UpdateInterleavePSI(CSortDoc* doc, HANDLE data) {
 
 // ---- The play-back ----
 
+// Reads every page's paper selection and every logical page's properties
+// in the order they were recorded, so that the data file is read front to
+// back once for them, not at every page the sorter or the writer asks
+// about.
+void LoadProperties(CSortDoc* doc, HANDLE data) {
+  std::vector<SortSlot> pages, subs;
+  doc->Collect(3, &pages);
+  doc->Collect(6, &subs);
+  std::vector<CTag*> records;
+  records.reserve(pages.size() + subs.size());
+  for (const SortSlot& s : pages) {
+    CTag* node = s.parent->GetItem(s.index);
+    if (node && node->GetType() == kLevelPage && static_cast<CPage*>(node)->OwnPSI()) {
+      records.push_back(static_cast<CPage*>(node)->OwnPSI());
+    }
+  }
+  for (const SortSlot& s : subs) {
+    CTag* node = s.parent->GetItem(s.index);
+    if (node && node->GetType() == kLevelSubPage && static_cast<CSubPage*>(node)->OwnProperties()) {
+      records.push_back(static_cast<CSubPage*>(node)->OwnProperties());
+    }
+  }
+  std::sort(records.begin(), records.end(),
+            [](const CTag* a, const CTag* b) { return a->GetOffset() < b->GetOffset(); });
+  for (size_t i = 0; i < records.size(); ++i) {
+    CTag* r = records[i];
+    // One read for the records that lie within a buffer's reach.
+    const DWORD from = r->GetOffset();
+    DWORD to = from + r->GetSectionSize();
+    for (size_t j = i + 1; j < records.size(); ++j) {
+      const uint64_t end = uint64_t{records[j]->GetOffset()} + records[j]->GetSectionSize();
+      if (end - from > kSortCopyChunk) break;
+      to = static_cast<DWORD>(end);
+    }
+    if (to - from <= kSortCopyChunk) SORTPrefetch(data, from, to - from);
+    if (auto* psi = dynamic_cast<CPSI*>(r)) {
+      psi->GetPSI(data);
+    } else if (auto* props = dynamic_cast<CProperties*>(r)) {
+      props->GetProperties(data);
+    }
+  }
+}
+
 void SortTree(_UMPDDATA* rec, CSortDoc* doc, HANDLE data) {
   CSorter sorter(doc);
   const DWORD word = SortWordOf(rec);
@@ -356,14 +399,23 @@ BOOL SortPrintJob(_UMPDDATA* rec, DWORD sheets, LONG pages_per_sheet) {
   if (bundle < 1) bundle = 1;
   auto* doc = new (std::nothrow) CSortDoc(sheets, pages_per_sheet, bundle);
   if (!doc) return FALSE;
+  auto* buffers = new (std::nothrow) SortBuffers;
   BOOL ok = FALSE;
-  if (doc->Read(st->hTag, static_cast<DWORD>(st->cbData))) {
-    SortTree(rec, doc, st->hData);
-    SortPlayBack pb;
-    pb.rec = rec;
-    pb.data = st->hData;
-    ok = doc->Write(&pb);
+  if (buffers) {
+    buffers->hData = st->hData;
+    SORTAttachBuffers(rec, buffers);
+    if (doc->Read(st->hTag, static_cast<DWORD>(st->cbData))) {
+      LoadProperties(doc, st->hData);
+      SortTree(rec, doc, st->hData);
+      SortPlayBack pb;
+      pb.rec = rec;
+      pb.data = st->hData;
+      ok = doc->Write(&pb);
+      if (!SORTFlushPlayBack(rec)) ok = FALSE;
+    }
+    SORTAttachBuffers(rec, nullptr);
   }
+  delete buffers;
   delete doc;
   return ok;
 }

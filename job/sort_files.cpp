@@ -317,12 +317,117 @@ void SORTStoreOriginData(_UMPDDATA* rec, LONG x, LONG y) {
   SortComment(rec, text);
 }
 
+namespace {
+
+// The running play-back's buffers of this thread, for the readers that
+// see only the data file.
+thread_local SortBuffers* t_playback = nullptr;
+
+// Fills the read buffer from `offset`; false when nothing can be read.
+bool Refill(SortBuffers* b, DWORD offset) {
+  b->cbIn = 0;
+  if (SetFilePointer(b->hData, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return false;
+  DWORD got = 0;
+  if (!ReadFile(b->hData, b->in, kSortCopyChunk, &got, nullptr) || got == 0) return false;
+  b->dwInOffset = offset;
+  b->cbIn = got;
+  return true;
+}
+
+bool Buffered(const SortBuffers* b, DWORD offset) {
+  return b->cbIn && offset >= b->dwInOffset && offset - b->dwInOffset < b->cbIn;
+}
+
+}  // namespace
+
+void SORTAttachBuffers(_UMPDDATA* rec, SortBuffers* buffers) {
+  if (rec && rec->pSortState) rec->pSortState->pBuffers = buffers;
+  t_playback = buffers;
+}
+
+BOOL SORTPlayBackWrite(_UMPDDATA* rec, const BYTE* bytes, DWORD count) {
+  SortBuffers* b = rec->pSortState ? rec->pSortState->pBuffers : nullptr;
+  if (!b) return FALSE;
+  // The buffer fills to the brim before it goes: the spooler gets whole
+  // pieces of 4096 bytes.
+  while (count > 0) {
+    const DWORD n = count < kSortCopyChunk - b->cbOut ? count : kSortCopyChunk - b->cbOut;
+    std::memcpy(b->out + b->cbOut, bytes, n);
+    b->cbOut += n;
+    bytes += n;
+    count -= n;
+    if (b->cbOut == kSortCopyChunk && !SORTFlushPlayBack(rec)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL SORTFlushPlayBack(_UMPDDATA* rec) {
+  SortBuffers* b = rec && rec->pSortState ? rec->pSortState->pBuffers : nullptr;
+  if (!b || b->cbOut == 0) return TRUE;
+  DWORD written = 0;
+  const DWORD n = b->cbOut;
+  b->cbOut = 0;
+  if (WritePrinter(rec->hPrinter, b->out, n, &written) && written == n) return TRUE;
+  rec->dwStatus |= kStatusOutputFailed;
+  return FALSE;
+}
+
+void SORTPrefetch(HANDLE data, DWORD offset, DWORD size) {
+  SortBuffers* b = t_playback;
+  if (!b || b->hData != data || size == 0 || size > kSortCopyChunk) return;
+  if (Buffered(b, offset) && b->cbIn - (offset - b->dwInOffset) >= size) return;
+  b->cbIn = 0;
+  if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return;
+  DWORD got = 0;
+  if (ReadFile(data, b->in, size, &got, nullptr) && got > 0) {
+    b->dwInOffset = offset;
+    b->cbIn = got;
+  }
+}
+
+BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count) {
+  if (!data || !buffer || count == 0) return FALSE;
+  SortBuffers* b = t_playback;
+  if (b && b->hData == data && count <= kSortCopyChunk) {
+    if (!Buffered(b, offset) || b->cbIn - (offset - b->dwInOffset) < count) {
+      if (!Refill(b, offset) || b->cbIn < count) return FALSE;
+    }
+    std::memcpy(buffer, b->in + (offset - b->dwInOffset), count);
+    return TRUE;
+  }
+  if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return FALSE;
+  DWORD n = count;
+  return SORTReadFile(data, buffer, &n);
+}
+
 BOOL WriteBlock(_UMPDDATA* rec, HANDLE data, DWORD offset, DWORD size) {
   if (size == 0) return TRUE;
   if (!rec || !data) return FALSE;
-  if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return FALSE;
   // Host-rendered objects have no receiver here: nothing is delivered.
   const bool deliver = !(rec->pdm && (rec->pdm->wEmulation & kEmulationHostRendered));
+  SortBuffers* b = rec->pSortState ? rec->pSortState->pBuffers : nullptr;
+  if (b && b->hData == data) {
+    // Through the play-back's buffer: a section that follows the last one
+    // read is copied without reading again.
+    while (size > 0) {
+      if (!Buffered(b, offset)) {
+        // A short section alone is read alone.
+        if (size < kSortCopyChunk) {
+          SORTPrefetch(data, offset, size);
+          if (!Buffered(b, offset)) return FALSE;
+        } else if (!Refill(b, offset)) {
+          return FALSE;
+        }
+      }
+      const DWORD avail = b->cbIn - (offset - b->dwInOffset);
+      const DWORD n = size < avail ? size : avail;
+      if (deliver && !DevWrite(rec, b->in + (offset - b->dwInOffset), static_cast<LONG>(n))) return FALSE;
+      offset += n;
+      size -= n;
+    }
+    return TRUE;
+  }
+  if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return FALSE;
   BYTE buffer[kSortCopyChunk];
   while (size > 0) {
     DWORD n = size < kSortCopyChunk ? size : kSortCopyChunk;
@@ -344,10 +449,8 @@ BOOL SORTWritePSI(_UMPDDATA* rec, tagPAPERSELINFO* sel, DWORD page_type) {
 BOOL SORTWriteOrigin(_UMPDDATA* rec, HANDLE data, DWORD position, DWORD offset, DWORD size, LONG sheet,
                      LONG side_sign) {
   if (!rec || !data || size < sizeof(tagORIGINDATA)) return FALSE;
-  if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return FALSE;
   tagORIGINDATA origin{};
-  DWORD n = sizeof origin;
-  if (!SORTReadFile(data, &origin, &n)) return FALSE;
+  if (!SORTReadAt(data, offset, &origin, sizeof origin)) return FALSE;
   const Layout& l = rec->layout;
   LONG o = l.PaperSel.lOrientation;
   if (NupOn(rec) && !l.bSheetUnrotated) o = o == 1 ? 2 : 1;

@@ -54,6 +54,26 @@ DWORD SORTFileSize(HANDLE file);
 // Copies `size` bytes at `offset` of the data file to the spooler in
 // pieces of at most kSortCopyChunk bytes; 1, or 0 at the first failure.
 inline constexpr DWORD kSortCopyChunk = 4096;
+// The play-back's two buffers: the piece of the data file last read, and
+// the bytes gathered for the spooler.
+struct SortBuffers {
+  HANDLE hData = 0;
+  DWORD dwInOffset = 0;  // data file offset of in[0]
+  DWORD cbIn = 0;        // valid bytes in `in`
+  DWORD cbOut = 0;       // bytes waiting in `out`
+  BYTE in[kSortCopyChunk];
+  BYTE out[kSortCopyChunk];
+};
+// Reads `count` bytes at `offset` of the data file, through the running
+// play-back's buffer when there is one; 0 for a short read.
+BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count);
+// Reads the `size` bytes at `offset` into the play-back's buffer when they
+// fit and are not there yet (a logical page about to be copied).
+void SORTPrefetch(HANDLE data, DWORD offset, DWORD size);
+// Hands what waits in the play-back's buffer to the spooler.
+BOOL SORTFlushPlayBack(_UMPDDATA* rec);
+// Makes `buffers` the job's play-back buffers (null: none).
+void SORTAttachBuffers(_UMPDDATA* rec, SortBuffers* buffers);
 BOOL WriteBlock(_UMPDDATA* rec, HANDLE data, DWORD offset, DWORD size);
 // A side header again for a stored selection, and its page-type comment.
 BOOL SORTWritePSI(_UMPDDATA* rec, tagPAPERSELINFO* sel, DWORD page_type);
@@ -434,3 +454,5 @@ void UpdateInterleavePSI(CSortDoc* doc, HANDLE data);
 // The whole play-back of a recorded job; FALSE when nothing or not all of
 // it reached the spooler.
 BOOL SortPrintJob(_UMPDDATA* rec, DWORD sheets, LONG pages_per_sheet);
+// Reads the properties of every logical page, front to back.
+void LoadProperties(CSortDoc* doc, HANDLE data);

@@ -84,6 +84,7 @@ BOOL CTag::Write(SortPlayBack* pb) {
 CContainerTag::CContainerTag(CTag* owner, DWORD offset, DWORD size, DWORD level, DWORD capacity)
     : CTag(owner, offset, size), capacity_(capacity) {
   eLevel_ = level;
+  children_.reserve(capacity < 64 ? capacity : 64);
 }
 
 CContainerTag::~CContainerTag() {
@@ -497,6 +498,19 @@ CTag* CSubPage::Replicate(CTag* owner) const {
 
 BOOL CSubPage::Write(SortPlayBack* pb) {
   if (pb->doc && !pb->doc->EnsureFont(pb, lFont_)) return FALSE;
+  // The page's bytes lie together: one read brings a page that fits the
+  // buffer.
+  const CTag* first = nullptr;
+  const CTag* last = nullptr;
+  for (const CTag* child : children_) {
+    if (!child) continue;
+    if (!first) first = child;
+    last = child;
+  }
+  if (first && last->GetOffset() + uint64_t{last->GetSectionSize()} > first->GetOffset()) {
+    SORTPrefetch(pb->data, first->GetOffset(),
+                 static_cast<DWORD>(last->GetOffset() + uint64_t{last->GetSectionSize()} - first->GetOffset()));
+  }
   const CTag* prev = nullptr;
   for (CTag* child : children_) {
     if (!child) continue;
@@ -535,10 +549,7 @@ CTag* CProperties::Replicate(CTag* owner) const {
 
 tagPAGEPROPS* CProperties::GetProperties(HANDLE data) {
   if (!loaded_ && !failed_) {
-    DWORD n = sizeof props_;
-    failed_ = !data || dwSize_ < n ||
-              SetFilePointer(data, static_cast<LONG>(dwOffset_), nullptr, FILE_BEGIN) != dwOffset_ ||
-              !SORTReadFile(data, &props_, &n);
+    failed_ = !data || dwSize_ < sizeof props_ || !SORTReadAt(data, dwOffset_, &props_, sizeof props_);
     loaded_ = !failed_;
   }
   return loaded_ ? &props_ : nullptr;
@@ -555,12 +566,22 @@ BOOL COffset::Write(SortPlayBack* pb) {
   CTag* sheet = GetUpperLevel(kLevelLeaf, kLevelSheet + 1);
   if (!sub || !side || !sheet || !sheet->IsContainer()) return FALSE;
   // The page's place among the logical pages of its sheet, both sides.
-  std::vector<SortSlot> pages;
-  static_cast<CContainerTag*>(sheet)->Collect(3, &pages);
-  DWORD position = 0;
-  for (DWORD i = 0; i < pages.size(); ++i) {
-    if (pages[i].parent->GetItem(pages[i].index) == sub) position = i + 1;
-  }
+  DWORD position = 0, counted = 0;
+  auto count = [&](auto&& self, const CTag* node, int depth) -> void {
+    if (!node || !node->IsContainer() || position) return;
+    const auto* c = static_cast<const CContainerTag*>(node);
+    for (DWORD i = 0; i < c->Count() && !position; ++i) {
+      const CTag* child = c->GetItem(i);
+      if (!child || !child->IsContainer()) continue;
+      if (depth == 0) {
+        ++counted;
+        if (child == sub) position = counted;
+      } else {
+        self(self, child, depth - 1);
+      }
+    }
+  };
+  count(count, sheet, 3);
   return SORTWriteOrigin(pb->rec, pb->data, position, dwOffset_, dwSize_, sheet->GetCustValue(),
                          side->GetCustValue());
 }
@@ -585,10 +606,7 @@ CTag* CPSI::Replicate(CTag* owner) const {
 
 tagPAPERSELINFO* CPSI::GetPSI(HANDLE data) {
   if (!loaded_ && !failed_) {
-    DWORD n = sizeof psi_;
-    failed_ = !data || dwSize_ < n ||
-              SetFilePointer(data, static_cast<LONG>(dwOffset_), nullptr, FILE_BEGIN) != dwOffset_ ||
-              !SORTReadFile(data, &psi_, &n);
+    failed_ = !data || dwSize_ < sizeof psi_ || !SORTReadAt(data, dwOffset_, &psi_, sizeof psi_);
     loaded_ = !failed_;
   }
   return loaded_ ? &psi_ : nullptr;

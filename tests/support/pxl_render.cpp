@@ -42,7 +42,18 @@ RgbPage ReadPpm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int maxval = 0;
-  if (!(in >> magic >> page.width >> page.height >> maxval) || magic != "P6" || maxval != 255 ||
+  // Header words may be preceded by comment lines ("# ..."), as the
+  // interpreter writes one.
+  auto word = [&](auto& value) -> bool {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      in >> std::ws;
+    }
+    return static_cast<bool>(in >> value);
+  };
+  if (!word(magic) || !word(page.width) || !word(page.height) || !word(maxval) || magic != "P6" || maxval != 255 ||
       page.width <= 0 || page.height <= 0 || page.width > 1 << 15 || page.height > 1 << 15)
     return {};
   in.get();

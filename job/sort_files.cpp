@@ -260,21 +260,18 @@ void SORTWriteTags(_UMPDDATA* rec, DWORD type) {
       }
       break;
     case kTagJobHeader:
-      // Recording begins before the section's comment, which belongs to
-      // the data file like every byte after it.
+      // From here every byte goes to the data file.  The section gets no
+      // comment of its own: a PCL XL comment ahead of the job's PJL header
+      // would be the first thing the printer reads.  Its end is commented
+      // (inside the stream) when the level asks for it.
       st->wFlags |= kSortRecording;
-      if (st->bCommentBits & 1) {
-        SectionComment(rec, "Job Header", tag.dwOffset);
-      } else {
-        st->bCommentBits |= 2;
-      }
+      if (!(st->bCommentBits & 1)) st->bCommentBits |= 2;
       break;
     case kTagJobFooter:
-      if (st->bCommentBits & 1) {
-        SectionComment(rec, "Job Footer", tag.dwOffset);
-      } else {
-        st->bCommentBits |= 2;
-      }
+      if (st->bCommentBits & 1) SectionComment(rec, "Job Footer", tag.dwOffset);
+      // The section ends after the stream has: its end gets no comment,
+      // which would follow the universal exit language.
+      st->bCommentBits |= 2;
       break;
     case kTagSheet:
       st->cSheets++;

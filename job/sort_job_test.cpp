@@ -26,13 +26,21 @@ using jobtest::OwnedDevmode;
 
 using Edit = std::function<void(tagDRVDEVMODE*)>;
 
-// Page data that names its page: a PCL XL comment "p<N>".
+// A PCL XL comment operator with `text` (at most 255 bytes).
+Bytes CommentBytes(const std::string& text) {
+  std::string b = "\xC8\xC1";
+  b += static_cast<char>(text.size());
+  b += '\0';
+  b += text;
+  b += '\xF8';
+  b += static_cast<char>(pxl::attr::CommentData);
+  b += static_cast<char>(pxl::op::Comment);
+  return Bytes(b.begin(), b.end());
+}
+
+// Page data that names its page: a comment "p<N>".
 Bytes Marker(int page) {
-  const std::string text = "p" + std::to_string(page);
-  Bytes b = {0xC8, 0xC1, static_cast<BYTE>(text.size()), 0};
-  b.insert(b.end(), text.begin(), text.end());
-  b.insert(b.end(), {0xF8, static_cast<BYTE>(pxl::attr::CommentData), static_cast<BYTE>(pxl::op::Comment)});
-  return b;
+  return CommentBytes("p" + std::to_string(page));
 }
 
 // The sides of a decoded job in order, "/" between them: each side its
@@ -387,6 +395,37 @@ TEST_F(SortJobTest, AnAbortEndsTheRecording) {
   EXPECT_TRUE(jobtest::Pages(pxldump::Decode(job.Output())).empty());
 }
 
+// With the sort comments on (comment level 1 and 2) the recorded job is
+// still played back whole and in the same order, a well-formed stream;
+// the comments name the sections in the output.
+TEST_F(SortJobTest, SortCommentsChangeNothingButTheComments) {
+  for (BYTE level : {1, 2}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+    reinterpret_cast<tagDRVDEVMODE*>(dm.data())->wBookletMode = 1;
+    Job job(printer_, reinterpret_cast<tagDRVDEVMODE*>(dm.data()), OutputPath());
+    job.pdev().bWritePDLComment = level;
+    ASSERT_TRUE(job.Start());
+    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(job.Page(Marker(i)));
+    ASSERT_TRUE(job.End());
+    output_ = job.Output();
+    const pxldump::Stream s = Decoded();
+    EXPECT_EQ(SideOrder(s), "4,5/3/2/1");
+    size_t sheets = 0, job_footers = 0;
+    for (const pxldump::Operator& op : s.operators) {
+      const pxldump::Attribute* a = op.Find(pxl::attr::CommentData);
+      if (op.code != pxl::op::Comment || !a) continue;
+      sheets += a->value.Text().rfind("Sheet info 0x", 0) == 0;
+      job_footers += a->value.Text().rfind("Job Footer info 0x", 0) == 0;
+    }
+    EXPECT_EQ(sheets, 2u);
+    EXPECT_EQ(job_footers, level > 1 ? 1u : 0u);
+    // Nothing of PCL XL comes ahead of the job's PJL header.
+    ASSERT_FALSE(s.entries.empty());
+    EXPECT_EQ(s.entries[0].kind, pxldump::Kind::kExitLanguage);
+  }
+}
+
 // A watermark font downloaded anew in the middle of a job (the N-up
 // rotation changed): after reordering, every page still prints with the
 // download it was recorded under, each download goes to the printer once
@@ -398,12 +437,7 @@ TEST_F(SortJobTest, EveryWatermarkDownloadReachesThePagesRecordedUnderIt) {
   ASSERT_TRUE(job.Start());
   auto section = [&](DWORD tag, const char* text) {
     SORTWriteTags(job.rec(), tag);
-    const Bytes b = [&] {
-      Bytes m = {0xC8, 0xC1, static_cast<BYTE>(std::strlen(text)), 0};
-      m.insert(m.end(), text, text + std::strlen(text));
-      m.insert(m.end(), {0xF8, static_cast<BYTE>(pxl::attr::CommentData), static_cast<BYTE>(pxl::op::Comment)});
-      return m;
-    }();
+    const Bytes b = CommentBytes(text);
     DevWrite(job.rec(), b.data(), static_cast<LONG>(b.size()));
     SORTWriteTags(job.rec(), kTagEndOfSection);
   };

@@ -320,15 +320,26 @@ namespace {
 // see only the data file.
 thread_local SortBuffers* t_playback = nullptr;
 
-// Fills the read buffer from `offset`; false when nothing can be read.
-bool Refill(SortBuffers* b, DWORD offset) {
+// Reads up to `size` bytes at `offset` into the read buffer; false when
+// nothing can be read.  A read that goes on where the last one ended needs
+// no seek.
+bool ReadIn(SortBuffers* b, DWORD offset, DWORD size) {
   b->cbIn = 0;
-  if (SetFilePointer(b->hData, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return false;
+  if (b->dwFilePos != offset) {
+    b->dwFilePos = 0xFFFFFFFF;
+    if (SetFilePointer(b->hData, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return false;
+  }
   DWORD got = 0;
-  if (!ReadFile(b->hData, b->in, kSortCopyChunk, &got, nullptr) || got == 0) return false;
+  const BOOL ok = ReadFile(b->hData, b->in, size, &got, nullptr);
+  b->dwFilePos = ok ? offset + got : 0xFFFFFFFF;
+  if (!ok || got == 0) return false;
   b->dwInOffset = offset;
   b->cbIn = got;
   return true;
+}
+
+bool Refill(SortBuffers* b, DWORD offset) {
+  return ReadIn(b, offset, kSortCopyChunk);
 }
 
 bool Buffered(const SortBuffers* b, DWORD offset) {
@@ -373,13 +384,7 @@ void SORTPrefetch(HANDLE data, DWORD offset, DWORD size) {
   SortBuffers* b = t_playback;
   if (!b || b->hData != data || size == 0 || size > kSortCopyChunk) return;
   if (Buffered(b, offset) && b->cbIn - (offset - b->dwInOffset) >= size) return;
-  b->cbIn = 0;
-  if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return;
-  DWORD got = 0;
-  if (ReadFile(data, b->in, size, &got, nullptr) && got > 0) {
-    b->dwInOffset = offset;
-    b->cbIn = got;
-  }
+  ReadIn(b, offset, size);
 }
 
 BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count) {
@@ -392,6 +397,7 @@ BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count) {
     std::memcpy(buffer, b->in + (offset - b->dwInOffset), count);
     return TRUE;
   }
+  if (b && b->hData == data) b->dwFilePos = 0xFFFFFFFF;
   if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return FALSE;
   DWORD n = count;
   return SORTReadFile(data, buffer, &n);

@@ -61,6 +61,7 @@ struct SortBuffers {
   DWORD dwInOffset = 0;  // data file offset of in[0]
   DWORD cbIn = 0;        // valid bytes in `in`
   DWORD cbOut = 0;       // bytes waiting in `out`
+  DWORD dwFilePos = 0xFFFFFFFF;  // the data file's position when known
   BYTE in[kSortCopyChunk];
   BYTE out[kSortCopyChunk];
 };

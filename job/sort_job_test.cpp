@@ -360,15 +360,24 @@ TEST_F(SortJobTest, SortFilesArePrivateAndGoAfterTheJob) {
 }
 
 // A full disk while the job is recorded fails the job: nothing of it is
-// printed short, and it is reported.
+// printed short, and it is reported.  The padding of booklet bundles,
+// whose sheets no longer count once the tags cannot be written, ends.
 TEST_F(SortJobTest, AFullDiskDuringRecordingFailsTheJob) {
-  for (const char* file : {"ORQD", "ORQT"}) {
-    for (uint64_t room : {uint64_t{0}, uint64_t{40}, uint64_t{300}}) {
-      SCOPED_TRACE(std::string(file) + " after " + std::to_string(room) + " bytes");
-      OrqFailFileWrites(file, room);
-      EXPECT_FALSE(Print(6, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
-      OrqFailFileWrites(nullptr, 0);
-      EXPECT_TRUE(jobtest::Pages(pxldump::Decode(output_)).empty());
+  const Edit booklet = [](tagDRVDEVMODE* d) { d->wBookletMode = 1; };
+  const Edit padded = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 4;
+    d->bBundleSize = 8;
+    d->dwDMFlags |= 0x10000000;
+  };
+  for (const Edit& edit : {booklet, padded}) {
+    for (const char* file : {"ORQD", "ORQT"}) {
+      for (uint64_t room : {uint64_t{0}, uint64_t{40}, uint64_t{300}}) {
+        SCOPED_TRACE(std::string(file) + " after " + std::to_string(room) + " bytes");
+        OrqFailFileWrites(file, room);
+        EXPECT_FALSE(Print(6, edit));
+        OrqFailFileWrites(nullptr, 0);
+        EXPECT_TRUE(jobtest::Pages(pxldump::Decode(output_)).empty());
+      }
     }
   }
   // The disk has room again: the next job prints.

@@ -309,10 +309,13 @@ TEST_F(SortJobTest, PlugInHeaderBytesAndTheJobFooterArePlayedBack) {
 }
 
 // The sort files are the job's own, in the store's private temporary
-// folder: readable by this user only, never a file that was there before,
-// and gone after the job unless KEEPSORT keeps them.
+// folder: readable by this user only, never a file that was there before
+// (nor what a link there points to), and gone after the job unless
+// KEEPSORT keeps them.
 TEST_F(SortJobTest, SortFilesArePrivateAndGoAfterTheJob) {
   const std::string temp = OrqMapPath(u"C:\\WINDOWS\\Temp");
+  EXPECT_EQ(std::filesystem::status(temp).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
   auto sort_files = [&] {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(temp)) {
@@ -322,41 +325,39 @@ TEST_F(SortJobTest, SortFilesArePrivateAndGoAfterTheJob) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  // Another job's (or anyone's) files under the names this job would take
-  // first: a file and a link to a file outside.
-  std::vector<std::string> planted;
-  for (DWORD n = 0; n <= 10000; n += 1) {
-    char data[32], tag[32];
-    std::snprintf(data, sizeof data, "ORQD%04u.SRT", static_cast<unsigned>(n));
-    std::snprintf(tag, sizeof tag, "ORQT%04u.SRT", static_cast<unsigned>(n));
-    planted = {data, tag};
-    if (!std::filesystem::exists(temp + "/" + data)) break;
-  }
-  const std::string victim = root_.Native("victim.txt");
-  { std::ofstream(victim) << "keep me"; }
-  { std::ofstream(temp + "/" + planted[0]) << "another job"; }
-  std::filesystem::create_symlink(victim, temp + "/" + planted[1]);
+  auto name = [](const char* prefix, unsigned n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%04u.SRT", prefix, n);
+    return std::string(text);
+  };
+  const Edit booklet = [](tagDRVDEVMODE* d) { d->wBookletMode = 1; };
 
-  ASSERT_TRUE(Print(3, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
-  EXPECT_EQ(SideOrder(Decoded()), "2,3/1");
-  EXPECT_EQ(sort_files(), (std::vector<std::string>{planted[0], planted[1]}));
-  EXPECT_EQ(jobtest::ReadNative(victim), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
-  EXPECT_EQ(jobtest::ReadNative(temp + "/" + planted[0]).size(), 11u);
-  EXPECT_EQ(std::filesystem::status(temp).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_all);
-
+  // A job whose files are kept shows the number it took; they are closed
+  // and readable by this user only.
   ASSERT_TRUE(WritePrivateProfileStringW(u"DebugFlags", u"KEEPSORT", u"1", u"QuillPCL.INI"));
-  ASSERT_TRUE(Print(3, [](tagDRVDEVMODE* d) { d->wBookletMode = 1; }));
-  WritePrivateProfileStringW(u"DebugFlags", u"KEEPSORT", nullptr, u"QuillPCL.INI");
+  ASSERT_TRUE(Print(3, booklet));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"DebugFlags", u"KEEPSORT", nullptr, u"QuillPCL.INI"));
   std::vector<std::string> kept = sort_files();
-  ASSERT_EQ(kept.size(), 4u);
-  for (const std::string& name : kept) {
-    if (name == planted[0] || name == planted[1]) continue;
-    const auto perms = std::filesystem::symlink_status(temp + "/" + name).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_write)
-        << name;
+  ASSERT_EQ(kept.size(), 2u);
+  for (const std::string& f : kept) {
+    EXPECT_EQ(std::filesystem::status(temp + "/" + f).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << f;
+    std::filesystem::remove(temp + "/" + f);
   }
+  const unsigned n = static_cast<unsigned>(std::stoul(kept[0].substr(4, 4)));
+
+  // The next numbers are taken by someone else: a link in place of the
+  // next tag file, a file in place of the data file after it.
+  const std::string victim = root_.Native("victim.txt");
+  std::ofstream(victim) << "keep me";
+  std::filesystem::create_symlink(victim, temp + "/" + name("ORQT", n + 1));
+  std::ofstream(temp + "/" + name("ORQD", n + 2)) << "another job";
+  ASSERT_TRUE(Print(3, booklet));
+  EXPECT_EQ(SideOrder(Decoded()), "2,3/1");
+  EXPECT_EQ(sort_files(), (std::vector<std::string>{name("ORQD", n + 2), name("ORQT", n + 1)}));
+  EXPECT_EQ(jobtest::ReadNative(victim).size(), 7u);
+  EXPECT_EQ(jobtest::ReadNative(temp + "/" + name("ORQD", n + 2)).size(), 11u);
 }
 
 // A full disk while the job is recorded fails the job: nothing of it is

@@ -153,6 +153,14 @@ TEST_F(SortJobTest, SheetAndSideOrderOfEachOrder) {
     d->bBundleSize = 2;
   };
   const Edit cut_stack = [](tagDRVDEVMODE* d) { d->wBookletMode = 3; };
+  const Edit cut_stack_long_edge = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 3;
+    d->dmPublic.dmDuplex = 2;
+  };
+  const Edit cut_stack_short_edge = [](tagDRVDEVMODE* d) {
+    d->wBookletMode = 3;
+    d->dmPublic.dmDuplex = 3;
+  };
   const Edit half_sheets = [](tagDRVDEVMODE* d) { d->wBookletMode = 2; };
   const Edit front_cover_reverse = [](tagDRVDEVMODE* d) {
     d->wPaperDest = 1;
@@ -225,6 +233,11 @@ TEST_F(SortJobTest, SheetAndSideOrderOfEachOrder) {
       {"cut and stack", cut_stack, "", 9, "1,6/2,7/3,8/4,9/5"},
       {"cut and stack", cut_stack, "", 16, "1,9/2,10/3,11/4,12/5,13/6,14/7,15/8,16"},
       {"cut and stack", cut_stack, "", 17, "1,10/2,11/3,12/4,13/5,14/6,15/7,16/8,17/9"},
+      // Long-edge duplex of the pages makes the 2-up sheet turn on its
+      // short edge: each back side's halves are exchanged as well.  (A
+      // short-edge page duplex is a long-edge sheet: nothing more moves.)
+      {"cut and stack, duplex", cut_stack_long_edge, "", 8, "1,5/6,2/3,7/8,4"},
+      {"cut and stack, duplex", cut_stack_short_edge, "", 8, "1,5/2,6/3,7/4,8"},
       // Duplicated half-sheets: each side prints its page twice.
       {"half-sheets", half_sheets, "", 1, "1,1"},
       {"half-sheets", half_sheets, "", 3, "1,1/2,2/3,3"},

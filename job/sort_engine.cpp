@@ -293,10 +293,10 @@ void UpdateInterleavePSI(CSortDoc* doc, HANDLE data) {
 
 // ---- The play-back ----
 
-// Reads every page's paper selection and every logical page's properties
-// in the order they were recorded, so that the data file is read front to
-// back once for them, not at every page the sorter or the writer asks
-// about.
+// Reads every page's paper selection and footer and every logical page's
+// properties in the order they were recorded, so that the data file is
+// read front to back once for them, not at every page the sorter or the
+// writer asks about.
 void LoadProperties(CSortDoc* doc, HANDLE data) {
   std::vector<SortSlot> pages, subs;
   doc->Collect(3, &pages);
@@ -305,8 +305,12 @@ void LoadProperties(CSortDoc* doc, HANDLE data) {
   records.reserve(pages.size() + subs.size());
   for (const SortSlot& s : pages) {
     CTag* node = s.parent->GetItem(s.index);
-    if (node && node->GetType() == kLevelPage && static_cast<CPage*>(node)->OwnPSI()) {
-      records.push_back(static_cast<CPage*>(node)->OwnPSI());
+    if (!node || node->GetType() != kLevelPage) continue;
+    auto* page = static_cast<CPage*>(node);
+    if (page->OwnPSI()) records.push_back(page->OwnPSI());
+    for (DWORD i = 0; i < page->Count(); ++i) {
+      auto* footer = dynamic_cast<CFooter*>(page->GetItem(i));
+      if (footer && footer->GetSectionSize() <= CFooter::kKept) records.push_back(footer);
     }
   }
   for (const SortSlot& s : subs) {
@@ -317,21 +321,14 @@ void LoadProperties(CSortDoc* doc, HANDLE data) {
   }
   std::sort(records.begin(), records.end(),
             [](const CTag* a, const CTag* b) { return a->GetOffset() < b->GetOffset(); });
-  for (size_t i = 0; i < records.size(); ++i) {
-    CTag* r = records[i];
-    // One read for the records that lie within a buffer's reach.
-    const DWORD from = r->GetOffset();
-    DWORD to = from + r->GetSectionSize();
-    for (size_t j = i + 1; j < records.size(); ++j) {
-      const uint64_t end = uint64_t{records[j]->GetOffset()} + records[j]->GetSectionSize();
-      if (end - from > kSortCopyChunk) break;
-      to = static_cast<DWORD>(end);
-    }
-    if (to - from <= kSortCopyChunk) SORTPrefetch(data, from, to - from);
+  for (CTag* r : records) {
+    SORTReadAhead(data, r->GetOffset(), r->GetSectionSize());
     if (auto* psi = dynamic_cast<CPSI*>(r)) {
       psi->GetPSI(data);
     } else if (auto* props = dynamic_cast<CProperties*>(r)) {
       props->GetProperties(data);
+    } else if (auto* footer = dynamic_cast<CFooter*>(r)) {
+      footer->Load(data);
     }
   }
 }

@@ -387,6 +387,18 @@ void SORTPrefetch(HANDLE data, DWORD offset, DWORD size) {
   ReadIn(b, offset, size);
 }
 
+void SORTReadAhead(HANDLE data, DWORD offset, DWORD size) {
+  SortBuffers* b = t_playback;
+  if (!b || b->hData != data || size == 0 || size > kSortCopyChunk) return;
+  if (Buffered(b, offset) && b->cbIn - (offset - b->dwInOffset) >= size) return;
+  const DWORD pos = b->dwFilePos;
+  if (pos != 0xFFFFFFFF && offset >= pos && uint64_t{offset} + size <= uint64_t{pos} + kSortCopyChunk) {
+    ReadIn(b, pos, kSortCopyChunk);
+  } else {
+    ReadIn(b, offset, kSortCopyChunk);
+  }
+}
+
 BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count) {
   if (!data || !buffer || count == 0) return FALSE;
   SortBuffers* b = t_playback;

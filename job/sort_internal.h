@@ -71,6 +71,9 @@ BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count);
 // Reads the `size` bytes at `offset` into the play-back's buffer when they
 // fit and are not there yet (a logical page about to be copied).
 void SORTPrefetch(HANDLE data, DWORD offset, DWORD size);
+// The same for a reader going front to back: a piece that lies within the
+// next 4096 bytes of the data file is read with them, without a seek.
+void SORTReadAhead(HANDLE data, DWORD offset, DWORD size);
 // Hands what waits in the play-back's buffer to the spooler.
 BOOL SORTFlushPlayBack(_UMPDDATA* rec);
 // Makes `buffers` the job's play-back buffers (null: none).
@@ -391,6 +394,25 @@ class CWaterMark : public CTag {
   CTag* CreateObj() const override { return new (std::nothrow) CWaterMark(nullptr, 0, 0); }
   const char* GetText() const override { return "WaterMark"; }
   BOOL Write(SortPlayBack* pb) override { return WriteLead(pb); }
+};
+
+// The Page Footer section: a few bytes (the side's end) that the play-back
+// keeps in memory from its front-to-back read, so that writing a side needs
+// no read for them.
+class CFooter : public CTag {
+ public:
+  static constexpr DWORD kKept = 32;
+  CFooter(CTag* owner, DWORD offset, DWORD size) : CTag(owner, offset, size) {}
+  CTag* CreateObj() const override { return new (std::nothrow) CFooter(nullptr, 0, 0); }
+  CTag* Replicate(CTag* owner) const override;
+  const char* GetText() const override { return "Footer"; }
+  BOOL Write(SortPlayBack* pb) override;
+  // Keeps the section's bytes when it is short; false when unreadable.
+  bool Load(HANDLE data);
+
+ private:
+  bool loaded_ = false;
+  BYTE bytes_[kKept] = {};
 };
 
 class CPSI : public CTag {

@@ -10,6 +10,7 @@
 // last tag (the job's footer) close the job, and a watermark font is
 // downloaded before every page that was recorded under it.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -384,6 +385,7 @@ CTag* CPage::AddItem(CSortDoc* doc, DWORD type, DWORD offset, DWORD size) {
       if (Count() == 0) return Adopt(doc, new (std::nothrow) CTag(this, offset, size), type, offset, size);
       break;
     case kTagPageFooter:
+      return Adopt(doc, new (std::nothrow) CFooter(this, offset, size), type, offset, size);
     case kTagReserved11:
       return Adopt(doc, new (std::nothrow) CTag(this, offset, size), type, offset, size);
     case kTagSubpage:
@@ -626,4 +628,25 @@ BOOL CPSI::Write(SortPlayBack* pb) {
   const DWORD type = CreateInsertTypeFromCat(static_cast<DWORD>(sel->lInsertCategory), second ? TRUE : FALSE,
                                              IsBlank(pb->data, page) ? FALSE : TRUE);
   return SORTWritePSI(pb->rec, sel, type);
+}
+
+CTag* CFooter::Replicate(CTag* owner) const {
+  auto* copy = static_cast<CFooter*>(CTag::Replicate(owner));
+  if (copy) {
+    copy->loaded_ = loaded_;
+    std::memcpy(copy->bytes_, bytes_, sizeof bytes_);
+  }
+  return copy;
+}
+
+bool CFooter::Load(HANDLE data) {
+  if (!loaded_ && dwSize_ > 0 && dwSize_ <= kKept) loaded_ = SORTReadAt(data, dwOffset_, bytes_, dwSize_) != FALSE;
+  return loaded_;
+}
+
+BOOL CFooter::Write(SortPlayBack* pb) {
+  if (!WriteLead(pb)) return FALSE;
+  if (!loaded_) return WriteBlock(pb->rec, pb->data, dwOffset_, dwSize_);
+  const bool deliver = !(pb->rec->pdm && (pb->rec->pdm->wEmulation & kEmulationHostRendered));
+  return !deliver || DevWrite(pb->rec, bytes_, static_cast<LONG>(dwSize_));
 }

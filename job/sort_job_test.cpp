@@ -399,6 +399,51 @@ TEST_F(SortJobTest, AFullDiskDuringRecordingFailsTheJob) {
   EXPECT_EQ(SideOrder(Decoded()), "4,5/6,3/2/1");
 }
 
+// A tag file damaged between recording and play-back (a section said to
+// lie past the data file, a tag no section takes, a torn last record) fails
+// the job: nothing of it is printed and nothing crashes.
+TEST_F(SortJobTest, ADamagedTagFileFailsTheJob) {
+  constexpr DWORD kKeep = 0xFFFFFFFF;
+  struct Case {
+    const char* what;
+    DWORD at;  // record to change: its new type and offset (kKeep: as it was)
+    DWORD type, offset;
+    bool torn;  // cut the file inside its last record instead
+  };
+  // Record 2 is the first sheet's, taken at the document.
+  const Case cases[] = {
+      {"a section past the data file", 12, kKeep, 0xFFFFFF00u, false},
+      {"a tag no section takes", 2, 77, kKeep, false},
+      {"a section end at the document", 2, kTagEndOfSection, kKeep, false},
+      {"a torn last record", 0, kKeep, kKeep, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+    reinterpret_cast<tagDRVDEVMODE*>(dm.data())->wBookletMode = 1;
+    Job job(printer_, reinterpret_cast<tagDRVDEVMODE*>(dm.data()), OutputPath());
+    ASSERT_TRUE(job.Start());
+    for (int i = 1; i <= 4; ++i) ASSERT_TRUE(job.Page(Marker(i)));
+    HANDLE tags = job.rec()->pSortState->hTag;
+    if (c.torn) {
+      SetFilePointer(tags, -3, nullptr, FILE_END);
+      SetEndOfFile(tags);
+    } else {
+      tagSORTTAG record{};
+      DWORD n = sizeof record;
+      SetFilePointer(tags, static_cast<LONG>(c.at * sizeof(tagSORTTAG)), nullptr, FILE_BEGIN);
+      ASSERT_TRUE(SORTReadFile(tags, &record, &n));
+      if (c.type != kKeep) record.dwType = c.type;
+      if (c.offset != kKeep) record.dwOffset = c.offset;
+      SetFilePointer(tags, static_cast<LONG>(c.at * sizeof(tagSORTTAG)), nullptr, FILE_BEGIN);
+      ASSERT_TRUE(SORTWriteFile(tags, &record, &n));
+    }
+    SetFilePointer(tags, 0, nullptr, FILE_END);
+    EXPECT_FALSE(job.End());
+    EXPECT_TRUE(jobtest::Pages(pxldump::Decode(job.Output())).empty());
+  }
+}
+
 // A job the plug-in refuses at its first page is aborted: its sort files
 // go and it is no longer taken as recorded, so nothing it still writes
 // goes anywhere as raw records.

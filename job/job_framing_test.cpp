@@ -319,16 +319,18 @@ TEST_F(FramingTest, FramingOfEachSetting) {
       // Booklet in bundles of 2 with perfect binding: 2-up short-edge
       // duplex; 10 pages fill two sheets and the front of a third, whose
       // back is left blank, and one blank sheet completes the second bundle.
+      // Laid out as a booklet, the second bundle's pages 9 and 10 take one
+      // half of each side of its first sheet; its second sheet stays blank.
       {"booklet bundles padded", 10,
        [](tagDRVDEVMODE* d) {
          d->wBookletMode = 4;
          d->bBundleSize = 2;
          d->dwDMFlags |= 0x10000000;
        },
-       "", "Bd:1 [ ] [ ] E Bd [ ] [ ] E Bd [ ] [ ] E Bd [ ] [ ] E Bd [ ] [ ] E Bd # E Bd # E Bd # E"},
-      // Duplicated half-sheets: each side takes one page and leaves its
-      // second half blank.
-      {"half-sheets", 3, [](tagDRVDEVMODE* d) { d->wBookletMode = 2; }, "", "B:1 [ ] E B [ ] E B [ ] E"},
+       "", "Bd:1 [ ] [ ] E Bd [ ] [ ] E Bd [ ] [ ] E Bd [ ] [ ] E Bd [ ] E Bd [ ] E Bd # E Bd # E"},
+      // Duplicated half-sheets: each side takes one page, recorded with its
+      // second half blank and printed with that half a copy of the first.
+      {"half-sheets", 3, [](tagDRVDEVMODE* d) { d->wBookletMode = 2; }, "", "B:1 [ ] [ ] E B [ ] [ ] E B [ ] [ ] E"},
       // A printed back cover in a booklet: the blank half that completes
       // the last sheet is the cover's unprinted side; one page more leaves
       // no blank and a blank sheet is added.
@@ -338,12 +340,14 @@ TEST_F(FramingTest, FramingOfEachSetting) {
          d->wBackCover = 0x1000 | (1 << 8);
        },
        "", "Bd:1 [ ] [ ] E Bd [ ] E"},
+      // The last page moves onto the cover sheet; the sheets then go out
+      // in booklet order, last sheet first, each turned over.
       {"booklet back cover on a sheet of its own", 4,
        [](tagDRVDEVMODE* d) {
          d->wBookletMode = 1;
          d->wBackCover = 0x1000 | (1 << 8);
        },
-       "", "Bd:1 [ ] [ ] E Bd [ ] [ ] E Bd # E Bd # E"},
+       "", "Bd:1 # E Bd [ ] E Bd [ ] [ ] E Bd [ ] E"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -127,8 +127,8 @@ struct _UMPDDATA {
   HGLOBAL hSelf;  // this block; the devmode copy's owner
 };
 
-// The sort state of a job (the sort files are a later part of the job
-// library; here only what the sequencer and the entry points consult).
+// The sort state of a job: the two sort files it is recorded into and
+// where recording stands.
 inline constexpr WORD kSortStarted = 0x1;
 inline constexpr WORD kSortRecording = 0x2;
 inline constexpr WORD kSortEnded = 0x4;
@@ -143,6 +143,8 @@ struct tagSORTSTATE {
   BYTE bCommentBits;
   WORD wFileNumber;
   DWORD cSheets;  // Sheet tags written so far
+  uint64_t cbData;  // bytes in the data file
+  struct SortBuffers* pBuffers;  // the play-back's copy buffers while it runs
 };
 
 // Sort tag types written by the sequencer.
@@ -234,8 +236,13 @@ BOOL SORTStartJob(_UMPDDATA* rec);
 BOOL SORTEndJob(_UMPDDATA* rec);
 BOOL SORTAbortJob(_UMPDDATA* rec);
 void SORTWriteTags(_UMPDDATA* rec, DWORD type);
+// Appends to the data file; a failure (or a file that outgrows its 32-bit
+// tag offsets) fails the job.
 BOOL SORTWriteFile(_UMPDDATA* rec, const BYTE* bytes, DWORD count);
 void SORTStoreOriginData(_UMPDDATA* rec, LONG x, LONG y);
+// While a play-back runs, the job's bytes to the spooler gather in its
+// buffer; 1, or 0 when the spooler took less than it was given.
+BOOL SORTPlayBackWrite(_UMPDDATA* rec, const BYTE* bytes, DWORD count);
 
 // ---- Watermarks ----
 

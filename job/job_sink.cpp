@@ -22,6 +22,8 @@ BOOL DevWrite(_UMPDDATA* rec, const BYTE* bytes, LONG length) {
   BOOL ok;
   if (SortRecording(rec)) {
     ok = SORTWriteFile(rec, bytes, static_cast<DWORD>(length));
+  } else if (rec->pSortState && rec->pSortState->pBuffers) {
+    ok = SORTPlayBackWrite(rec, bytes, static_cast<DWORD>(length));
   } else {
     DWORD written = 0;
     ok = WritePrinter(rec->hPrinter, const_cast<BYTE*>(bytes), static_cast<DWORD>(length), &written) &&

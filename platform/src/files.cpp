@@ -50,6 +50,25 @@ std::multimap<FileKey, const OpenFile*>& OpenFiles() {
   return *files;
 }
 
+// The injected full disk of OrqFailFileWrites.  Guarded by g_disk_lock.
+std::mutex g_disk_lock;
+std::string g_disk_full_part;
+uint64_t g_disk_room = 0;
+
+// Whether a write of `size` bytes to `path` finds the disk full; `room`
+// becomes the bytes that still fit.
+bool DiskFullFor(const std::string& path, DWORD size, DWORD* room) {
+  std::lock_guard<std::mutex> guard(g_disk_lock);
+  if (g_disk_full_part.empty() || path.find(g_disk_full_part) == std::string::npos) return false;
+  if (g_disk_room >= size) {
+    g_disk_room -= size;
+    return false;
+  }
+  *room = static_cast<DWORD>(g_disk_room);
+  g_disk_room = 0;
+  return true;
+}
+
 struct OpenFile {
   int fd = -1;
   FileKey key{};
@@ -209,7 +228,13 @@ HANDLE OpenNative(const std::string& native, DWORD access, DWORD share, DWORD di
   int oflags = (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
   // Non-blocking only while opening, so that a FIFO cannot hang the open.
   oflags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append_only ? O_APPEND : 0);
-  const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  if (flags & FILE_ATTRIBUTE_TEMPORARY) {
+    // A temporary file holds what one user's job is made of: it is theirs
+    // alone, and never a link to somewhere else.
+    mode &= 0600;
+    oflags |= O_NOFOLLOW;
+  }
 
   bool existed = false;
   bool truncate = false;
@@ -501,9 +526,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     return FALSE;
   }
   auto* p = static_cast<const char*>(buffer);
+  DWORD room = toWrite;
+  const bool full = DiskFullFor(f->path, toWrite, &room);
   DWORD done = 0;
-  while (done < toWrite) {
-    ssize_t n = write(f->fd, p + done, toWrite - done);
+  while (done < room) {
+    ssize_t n = write(f->fd, p + done, room - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (written) *written = done;
@@ -513,6 +540,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     done += static_cast<DWORD>(n);
   }
   if (written) *written = done;
+  if (full) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -966,6 +997,12 @@ void OrqRegisterCloseHandler(HandleKind kind, BOOL (*close_fn)(HANDLE)) {
 
 void OrqSetSystemTimeSource(ULONGLONG (*source)()) {
   g_time_source.store(source);
+}
+
+void OrqFailFileWrites(const char* name_part, uint64_t room) {
+  std::lock_guard<std::mutex> guard(g_disk_lock);
+  g_disk_full_part = name_part ? name_part : "";
+  g_disk_room = room;
 }
 
 }  // extern "C"

@@ -112,4 +112,10 @@ ORQ_EXPORT void OrqRegisterCloseHandler(HandleKind kind, BOOL (*close)(HANDLE h)
 // real clock.  Lets tests fix the dates the system writes.
 ORQ_EXPORT void OrqSetSystemTimeSource(ULONGLONG (*source)());
 
+// A full disk for tests: writes to files whose native path contains
+// `name_part` fail with ERROR_DISK_FULL once `room` more bytes have gone
+// to them (the write that crosses it stores what fits).  A null or empty
+// `name_part` ends it.
+ORQ_EXPORT void OrqFailFileWrites(const char* name_part, uint64_t room);
+
 }  // extern "C"

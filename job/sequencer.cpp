@@ -212,6 +212,15 @@ void WritePageHeader(_UMPDDATA* rec) {
     }
     Advance(rec);
   }
+  if (!rec->bInsertCurrent && p == 0 && rec->cSubPages != 0 &&
+      IsDuplexSelection(&sel) != IsDuplexSelection(&rec->SheetSel)) {
+    // Duplex turned on or off: the page starts a sheet of its own.  A
+    // duplex sheet whose back is still empty gets a blank back side, and
+    // a simplex sheet's count does not make the new sheet's front a back.
+    tagPAPERSELINFO sheet = rec->SheetSel;
+    if (SideOfSheet(rec, &sheet) != 0) FillSheetWithBlanks(rec, &sheet);
+    rec->cSubPages = 0;
+  }
   if (rec->bInsertCurrent) CheckPrintInsertionEndTask(rec, &sel);
   if (NupOn(rec)) p = PlaceOnSide(rec);
 

@@ -2,6 +2,9 @@
 // sheet and size it should, whatever changes between pages.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "job_render_support.h"
 #include "pxl_render.h"
 
@@ -48,3 +51,27 @@ TEST_F(FramingTest, DuplexChangeBetweenPagesKeepsEveryPageFramed) {
 }
 
 }  // namespace
+
+// A poster is printed through the engine's band loop: one page per tile,
+// each drawing the page moved by its own tile origin, 2 x 2 tiles at
+// 200 % and 3 x 3 at 300 %.
+TEST_F(FramingTest, PosterPrintsEveryTile) {
+  const char* script = "page font-mapping=ForceHost\nbrush color=#3366cc\nrect 0 0 300 400 fill\n";
+  for (const auto& [zoom, tiles] : {std::pair{"200", 4u}, std::pair{"300", 9u}}) {
+    SCOPED_TRACE(zoom);
+    const Job j = Print("quire45c.pdd", script, {"poster=on", std::string("zoom-percent=") + zoom});
+    ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
+    ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
+    EXPECT_EQ(j.Count(op::BeginPage), tiles);
+    EXPECT_EQ(j.Count(op::EndPage), tiles);
+    // The rectangle starts at a different place of each tile.
+    std::set<std::pair<int64_t, int64_t>> starts;
+    for (const pxldump::Operator* c : j.All(op::SetCursor))
+      starts.insert({Int(c, attr::Point, 0), Int(c, attr::Point, 1)});
+    EXPECT_EQ(starts.size(), tiles);
+    if (orq_test::PxlRenderTool().empty()) continue;
+    const orq_test::RenderResult r = orq_test::PxlRender(j.path, Path(std::string("poster") + zoom).string(), 30);
+    EXPECT_EQ(r.exit_code, 0) << r.messages;
+    EXPECT_EQ(r.pages, static_cast<int>(tiles)) << r.messages;
+  }
+}

@@ -75,3 +75,26 @@ TEST_F(FramingTest, PosterPrintsEveryTile) {
     EXPECT_EQ(r.pages, static_cast<int>(tiles)) << r.messages;
   }
 }
+
+// N-up frames are drawn after the page's clip is gone: a page that ends
+// clipped would clip its own frame away.
+TEST_F(FramingTest, NupFramesAreDrawnUnclipped) {
+  const char* script =
+      "page font-mapping=ForceHost\nclip 100 100 100 100\nrect 0 0 300 400 fill\npage\nrect 72 72 100 100 fill\n"
+      "page\nclip 100 100 100 100\nrect 100 100 400 600 fill\n";
+  const Job j = Print("quire45c.pdd", script, {"nup=4"});
+  ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
+  ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
+  bool clipped = false;
+  size_t frames = 0;
+  for (const pxldump::Operator& o : j.stream.operators) {
+    if (o.code == op::SetClipRectangle || o.code == op::SetClipReplace || o.code == op::SetClipIntersect)
+      clipped = true;
+    if (o.code == op::SetClipToPage || o.code == op::BeginPage) clipped = false;
+    if (o.code == op::Rectangle) {
+      ++frames;
+      EXPECT_FALSE(clipped) << "frame rectangle at offset " << o.offset;
+    }
+  }
+  EXPECT_EQ(frames, 3u * 3u);  // the frame and two shadow bars of each page
+}

@@ -98,3 +98,44 @@ TEST_F(FramingTest, NupFramesAreDrawnUnclipped) {
   }
   EXPECT_EQ(frames, 3u * 3u);  // the frame and two shadow bars of each page
 }
+
+// N-up sheets show their pages upright and in reading order: the first
+// page's red bar (its top left corner) lands in the sheet's top left
+// corner on sheets read as they come out, and the landscape sheets of a
+// landscape document are not sent upside down.
+TEST_F(FramingTest, NupSheetsShowTheirFirstPageUprightAtTheTopLeft) {
+  const struct {
+    const char* orientation;
+    const char* nup;
+  } cases[] = {{"portrait", "4"}, {"portrait", "9"}, {"portrait", "16"},
+               {"landscape", "2"}, {"landscape", "6"}, {"landscape", "8"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.orientation) + " " + c.nup);
+    std::string s = std::string("page font-mapping=ForceHost orientation=") + c.orientation + "\n";
+    for (int i = 0; i < 2; ++i) s += (i ? "page\n" : "") + std::string("brush color=red\nrect 0 0 300 100 fill\n");
+    const Job j = Print("quire45c.pdd", s, {std::string("nup=") + c.nup});
+    ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
+    ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
+    if (std::string(c.orientation) == "landscape")
+      EXPECT_EQ(Int(j.All(op::BeginPage).at(0), attr::Orientation), pxl::eReverseLandscape);
+    if (orq_test::PxlRenderTool().empty()) continue;
+    const orq_test::RenderResult r = orq_test::PxlRender(j.path, Path("nup").string(), 30, "ppmraw");
+    ASSERT_EQ(r.pages, 1) << r.messages;
+    const orq_test::RgbPage page = orq_test::ReadPpm(r.page_files.at(0));
+    ASSERT_GT(page.width, 100);
+    // The red pixel nearest the sheet's top left corner is the start of
+    // the first page's bar: near that corner, whatever the cell's size.
+    int bestX = -1, bestY = -1;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) {
+        const unsigned char* p = page.At(x, y);
+        if (p[0] > 200 && p[1] < 64 && p[2] < 64 && (bestX < 0 || x + y < bestX + bestY)) {
+          bestX = x;
+          bestY = y;
+        }
+      }
+    EXPECT_GE(bestX, 0);
+    EXPECT_LT(bestX, page.width / 4);
+    EXPECT_LT(bestY, page.height / 8);
+  }
+}

@@ -40,9 +40,14 @@ RenderResult PxlRender(const std::string& job, const std::string& out_dir, int d
 RgbPage ReadPpm(const std::string& path) {
   RgbPage page;
   std::ifstream in(path, std::ios::binary);
+  // Header words, past the comment lines the interpreter writes.
+  auto word = [&in](auto* out) {
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
+    return static_cast<bool>(in >> *out);
+  };
   std::string magic;
   int maxval = 0;
-  if (!(in >> magic >> page.width >> page.height >> maxval) || magic != "P6" || maxval != 255 ||
+  if (!word(&magic) || !word(&page.width) || !word(&page.height) || !word(&maxval) || magic != "P6" || maxval != 255 ||
       page.width <= 0 || page.height <= 0 || page.width > 1 << 15 || page.height > 1 << 15)
     return {};
   in.get();

@@ -245,13 +245,31 @@ TEST(GraphicsState, DashPatterns) {
   PCLSetLineAttrs(d.pdev(), &solid, nullptr);
   EXPECT_NE(FindOp(d.Decode(), op::SetLineDash)->Find(attr::SolidLine), nullptr);
 
-  // A style that starts with a gap: the dashes after the first, offset by it.
-  d.Clear();
-  LINEATTRS gap = Cosmetic(1, style, 2, LA_STARTGAP);
-  PCLSetLineAttrs(d.pdev(), &gap, nullptr);
-  const pxldump::Operator* g = FindOp(d.Decode(), op::SetLineDash);
-  EXPECT_EQ(ArrayAttr(g, attr::LineDashStyle), (std::vector<int64_t>{36}));
-  EXPECT_EQ(Attr(g, attr::DashOffset), 24);
+  // A style that starts with a gap: the printer's pattern starts with a
+  // dash, so the first entry goes last and the offset starts the line on
+  // it.  The same lengths with the gap first are a new pattern.
+  const struct {
+    std::vector<LONG> style;
+    std::vector<int64_t> dashes;
+    int64_t offset;
+  } gaps[] = {
+      {{2, 3}, {36, 24}, 36},                  // gap 24, dash 36
+      {{1, 2, 3, 4}, {24, 36, 48, 12}, 108},   // gap 12, dash 24, gap 36, dash 48
+      {{1, 2, 3}, {24, 36, 12}, 132},          // odd: the doubled period less the first gap
+  };
+  for (const auto& c : gaps) {
+    std::vector<FLOAT_LONG> entries;
+    for (LONG v : c.style) entries.push_back(FLOAT_LONG{.l = v});
+    LINEATTRS plain = Cosmetic(1, entries.data(), static_cast<ULONG>(entries.size()));
+    PCLSetLineAttrs(d.pdev(), &plain, nullptr);
+    d.Clear();
+    LINEATTRS gap = Cosmetic(1, entries.data(), static_cast<ULONG>(entries.size()), LA_STARTGAP);
+    PCLSetLineAttrs(d.pdev(), &gap, nullptr);
+    const pxldump::Operator* g = FindOp(d.Decode(), op::SetLineDash);
+    EXPECT_EQ(ArrayAttr(g, attr::LineDashStyle), c.dashes) << c.style.size() << " entries";
+    EXPECT_EQ(Attr(g, attr::DashOffset), c.offset) << c.style.size() << " entries";
+    d.Clear();
+  }
 
   // A single gap-first entry keeps its dash and starts one dash in.
   d.Clear();

@@ -167,6 +167,21 @@ const JobOption* FindJobOption(std::string_view name) {
   return nullptr;
 }
 
+bool FirstPageOnly(std::string_view name) {
+  // The driver reads these when a document starts: the sheet layout and
+  // its order, covers and inserted sheets, the first sheet's tray, and the
+  // resolution the job's session is opened with.
+  static constexpr std::string_view kFirstPage[] = {
+      "nup",          "nup-border",       "nup-corner",        "nup-order",     "booklet",
+      "creep",        "centering",        "gutter",            "perfect-pad",   "bundle",
+      "zoom",         "zoom-percent",     "poster",            "resolution",    "first-tray",
+      "front-cover",  "front-cover-tray", "front-cover-print", "back-cover",    "back-cover-tray",
+      "back-cover-print", "insert-sheets", "interleave-tray"};
+  for (std::string_view n : kFirstPage)
+    if (n == name) return true;
+  return false;
+}
+
 bool PrinterOptions::IsOffered(const JobOption& option) {
   switch (option.offered) {
     case Offered::kAlways:

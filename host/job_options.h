@@ -58,6 +58,9 @@ struct JobOption {
 
 std::span<const JobOption> AllJobOptions();
 const JobOption* FindJobOption(std::string_view name);
+// Whether the driver takes the option only for a whole job, so that a page
+// after the first cannot change it.
+bool FirstPageOnly(std::string_view name);
 
 // What a printer offers: the options with their choices and current values.
 class PrinterOptions {

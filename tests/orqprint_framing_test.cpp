@@ -139,3 +139,19 @@ TEST_F(FramingTest, NupSheetsShowTheirFirstPageUprightAtTheTopLeft) {
     EXPECT_LT(bestY, page.height / 8);
   }
 }
+
+// Options the driver takes only when the document starts are refused on a
+// later page, before anything is printed; on the first page they are taken.
+TEST_F(FramingTest, FirstPageOnlyOptionsAreRefusedOnLaterPages) {
+  for (const char* option : {"nup=2", "poster=on", "zoom-percent=150", "booklet=1", "resolution=1200x600dpi"}) {
+    SCOPED_TRACE(option);
+    const std::string later = std::string("page font-mapping=ForceHost\nrect 72 72 10 10 fill\npage ") + option +
+                              "\nrect 72 72 10 10 fill\n";
+    const Job j = Print("quire45c.pdd", later);
+    EXPECT_EQ(j.run.exit_code, 1);
+    EXPECT_NE(j.run.err.find("job.page:3: option can only be set on the first page"), std::string::npos)
+        << j.run.err;
+    const std::string first = std::string("page font-mapping=ForceHost ") + option + "\nrect 72 72 10 10 fill\n";
+    EXPECT_EQ(Print("quire45c.pdd", first).run.exit_code, 0);
+  }
+}

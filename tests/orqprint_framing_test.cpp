@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 #include <utility>
 
 #include "job_render_support.h"
@@ -153,5 +156,26 @@ TEST_F(FramingTest, FirstPageOnlyOptionsAreRefusedOnLaterPages) {
         << j.run.err;
     const std::string first = std::string("page font-mapping=ForceHost ") + option + "\nrect 72 72 10 10 fill\n";
     EXPECT_EQ(Print("quire45c.pdd", first).run.exit_code, 0);
+  }
+}
+
+// A resolution whose axes differ reaches the printer whole: the PJL line
+// names its x, the session's units are the pair, and the drawing is in
+// those units.
+TEST_F(FramingTest, ResolutionPairReachesTheSession) {
+  for (const auto& [option, x, y] : {std::tuple{"resolution=600dpi", 600, 600},
+                                     std::tuple{"resolution=1200x600dpi", 1200, 600}}) {
+    SCOPED_TRACE(option);
+    const Job j = Print("quire45c.pdd", "page font-mapping=ForceHost\nrect 72 72 100 100 fill\n", {option});
+    ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
+    ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
+    EXPECT_EQ(j.Pjl("@PJL SET RESOLUTION="), std::vector<std::string>{"@PJL SET RESOLUTION=" + std::to_string(x)});
+    const pxldump::Operator* session = j.All(op::BeginSession).at(0);
+    EXPECT_EQ(Int(session, attr::UnitsPerMeasure, 0), x);
+    EXPECT_EQ(Int(session, attr::UnitsPerMeasure, 1), y);
+    // The rectangle's corner, 72 points in.
+    const pxldump::Operator* cursor = j.All(op::SetCursor).at(0);
+    EXPECT_EQ(Int(cursor, attr::Point, 0), x);
+    EXPECT_EQ(Int(cursor, attr::Point, 1), y);
   }
 }

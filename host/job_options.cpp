@@ -182,6 +182,23 @@ bool FirstPageOnly(std::string_view name) {
   return false;
 }
 
+const char* NoEffectNote(const JobOption& option, bool color_device) {
+  // The driver keeps these in the job's settings but sends nothing for
+  // them: no media type or first-sheet tray goes into the page framing,
+  // no image shift is applied, the colour spaces and printer halftones
+  // name PJL settings that no part of the job writes, and a colour job
+  // has no transfer tables for lightness, saturation and gamma nor a
+  // monochrome dither to switch.
+  static constexpr std::string_view kAlways[] = {"media", "first-tray", "image-shift", "color-space", "halftone"};
+  static constexpr std::string_view kOnColour[] = {"printer-halftoning", "lightness", "saturation", "gamma"};
+  for (std::string_view n : kAlways)
+    if (n == option.name) return "(changes nothing the printer is sent)";
+  if (color_device)
+    for (std::string_view n : kOnColour)
+      if (n == option.name) return "(changes nothing on a colour printer)";
+  return nullptr;
+}
+
 bool PrinterOptions::IsOffered(const JobOption& option) {
   switch (option.offered) {
     case Offered::kAlways:

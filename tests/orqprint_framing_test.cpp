@@ -198,3 +198,20 @@ TEST_F(FramingTest, PrinterWithALongNamePrints) {
       run({"print", "--printer", name, "--output", Path("long.pxl").string(), Path("one.page").string()});
   EXPECT_EQ(print.exit_code, 0) << print.err;
 }
+
+// Under N-up a tray or output-bin change on a later page starts a new
+// sheet from that tray or into that bin, the paper unchanged.
+TEST_F(FramingTest, NupTrayAndBinChangesStartANewSheet) {
+  const char* script =
+      "page font-mapping=ForceHost\nrect 72 72 10 10 fill\npage tray=Manual\nrect 72 72 10 10 fill\n"
+      "page\nrect 72 72 10 10 fill\npage bin=FaceUp\nrect 72 72 10 10 fill\n";
+  const Job j = Print("quire45c.pdd", script, {"nup=2"});
+  ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
+  ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
+  const auto sheets = j.All(op::BeginPage);
+  ASSERT_EQ(sheets.size(), 3u);  // page 1; pages 2 and 3 from the manual tray; page 4 face up
+  EXPECT_EQ(Int(sheets[0], attr::MediaSource), 1);
+  EXPECT_EQ(Int(sheets[1], attr::MediaSource), 3);
+  EXPECT_EQ(Int(sheets[1], attr::MediaDestination), 1);
+  EXPECT_EQ(Int(sheets[2], attr::MediaDestination), 2);
+}

@@ -62,6 +62,8 @@ void EndSubPage(LAYOUTOWNER* lo) {
 BOOL ForcedPageInit(const tagPAPERSELINFO* newPsi, const tagPAPERSELINFO* oldPsi) {
   if (!newPsi || !oldPsi) return FALSE;
   if (newPsi->lPaperID != oldPsi->lPaperID) return TRUE;
+  // Another tray or output bin is another sheet even on the same paper.
+  if (newPsi->lTraySelect != oldPsi->lTraySelect || newPsi->lBinSelect != oldPsi->lBinSelect) return TRUE;
   if (IsCustomPaperID(static_cast<WORD>(newPsi->lPaperID)))
     return newPsi->lPaperLength != oldPsi->lPaperLength || newPsi->lPaperWidth != oldPsi->lPaperWidth;
   return newPsi->lOrientation != oldPsi->lOrientation;
@@ -311,6 +313,20 @@ void NewSubPage(LAYOUTOWNER* lo) {
       L->Info = li;
       InitSubPagesEx(lo, &L->PaperSel, &L->Info, n);
       return;
+    }
+    L->nPagesPerSheet = savedPages;
+    L->SheetFormat = savedSheet;
+  } else {
+    // Pages scaled to one sheet's fit keep its paper, but a change of tray
+    // or output bin still reaches the sheets that follow.
+    tagPAPERSELINFO psi = L->PaperSel;
+    LayoutInfo li = L->Info;
+    const LONG savedPages = L->nPagesPerSheet;
+    const tagPAPERFORMAT savedSheet = L->SheetFormat;
+    if (InitPaperSelInfo(lo, &psi, &li)) {
+      L->PaperSel.lTraySelect = psi.lTraySelect;
+      L->PaperSel.lSourceIndex = psi.lSourceIndex;
+      L->PaperSel.lBinSelect = psi.lBinSelect;
     }
     L->nPagesPerSheet = savedPages;
     L->SheetFormat = savedSheet;

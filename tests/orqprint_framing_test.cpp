@@ -215,3 +215,25 @@ TEST_F(FramingTest, NupTrayAndBinChangesStartANewSheet) {
   EXPECT_EQ(Int(sheets[1], attr::MediaDestination), 1);
   EXPECT_EQ(Int(sheets[2], attr::MediaDestination), 2);
 }
+
+// A duplex front cover prints the first page on the side its printing type
+// names: "front only" on the front with a blank back, "back only" on the
+// back after a blank front.
+TEST_F(FramingTest, DuplexCoversPrintOnTheSideTheirTypeNames) {
+  const char* script =
+      "page font-mapping=ForceHost\nrect 72 72 10 10 fill\npage\nrect 72 72 10 10 fill\npage\nrect 72 72 10 10 fill\n";
+  for (const auto& [type, drawn] : {std::pair{"3", std::vector<bool>{true, false, true, true}},
+                                    std::pair{"4", std::vector<bool>{false, true, true, true}}}) {
+    SCOPED_TRACE(std::string("front-cover-print=") + type);
+    const Job j = Print("quire45c.pdd", script,
+                        {"duplex=long-edge", "front-cover=on", std::string("front-cover-print=") + type});
+    ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
+    ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
+    std::vector<bool> sides;
+    for (const pxldump::Operator& o : j.stream.operators) {
+      if (o.code == op::BeginPage) sides.push_back(false);
+      if (o.code == op::PaintPath && !sides.empty()) sides.back() = true;
+    }
+    EXPECT_EQ(sides, drawn);
+  }
+}

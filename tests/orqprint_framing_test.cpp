@@ -119,8 +119,9 @@ TEST_F(FramingTest, NupSheetsShowTheirFirstPageUprightAtTheTopLeft) {
     const Job j = Print("quire45c.pdd", s, {std::string("nup=") + c.nup});
     ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
     ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
-    if (std::string(c.orientation) == "landscape")
+    if (std::string(c.orientation) == "landscape") {
       EXPECT_EQ(Int(j.All(op::BeginPage).at(0), attr::Orientation), pxl::eReverseLandscape);
+    }
     if (orq_test::PxlRenderTool().empty()) continue;
     const orq_test::RenderResult r = orq_test::PxlRender(j.path, Path("nup").string(), 30, "ppmraw");
     ASSERT_EQ(r.pages, 1) << r.messages;

@@ -215,6 +215,19 @@ TEST_F(FramingTest, NupTrayAndBinChangesStartANewSheet) {
   EXPECT_EQ(Int(sheets[1], attr::MediaSource), 3);
   EXPECT_EQ(Int(sheets[1], attr::MediaDestination), 1);
   EXPECT_EQ(Int(sheets[2], attr::MediaDestination), 2);
+
+  // The pages are scaled into the cells, and a paper change still gets a
+  // sheet of the new paper.
+  const Job paper = Print("quire45c.pdd",
+                          "page font-mapping=ForceHost\nrect 72 72 10 10 fill\npage paper=A5\nrect 72 72 10 10 fill\n"
+                          "page\nrect 72 72 10 10 fill\n",
+                          {"nup=2"}, "paper");
+  ASSERT_EQ(paper.run.exit_code, 0) << paper.run.err;
+  const auto papers = paper.All(op::BeginPage);
+  ASSERT_EQ(papers.size(), 2u);
+  const pxldump::Attribute* size = papers[1]->Find(attr::MediaSize);
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->value.Text(), "A5");
 }
 
 // A duplex front cover prints the first page on the side its printing type

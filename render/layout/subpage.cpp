@@ -294,15 +294,17 @@ void NewSubPage(LAYOUTOWNER* lo) {
   // While poster tiles are walked the page stays where it is.
   if (ps.lColumns && ps.lRows && (ps.lCurColumn || ps.lCurRow)) return;
   L->bSubPageOpen = 1;
-  if (!L->Info.bScaleToFit || L->nPagesPerSheet == 1) {
+  {
     // The selection is evaluated into copies; the layout changes only when
-    // the paper did.
+    // the paper, tray or output bin did.  A single page scaled to fit keeps
+    // its paper; pages scaled to one sheet of several still follow a
+    // change of paper, tray or bin on a later page with a sheet of its own.
     tagPAPERSELINFO psi = L->PaperSel;
     LayoutInfo li = L->Info;
     const LONG savedPages = L->nPagesPerSheet;
     const tagPAPERFORMAT savedSheet = L->SheetFormat;
     const LONG n = InitPaperSelInfo(lo, &psi, &li);
-    if (L->Info.bScaleToFit) {
+    if (L->Info.bScaleToFit && savedPages == 1) {
       psi.lPaperID = L->PaperSel.lPaperID;
       psi.lPaperIndex = L->PaperSel.lPaperIndex;
       psi.lPaperLength = L->PaperSel.lPaperLength;
@@ -313,20 +315,6 @@ void NewSubPage(LAYOUTOWNER* lo) {
       L->Info = li;
       InitSubPagesEx(lo, &L->PaperSel, &L->Info, n);
       return;
-    }
-    L->nPagesPerSheet = savedPages;
-    L->SheetFormat = savedSheet;
-  } else {
-    // Pages scaled to one sheet's fit keep its paper, but a change of tray
-    // or output bin still reaches the sheets that follow.
-    tagPAPERSELINFO psi = L->PaperSel;
-    LayoutInfo li = L->Info;
-    const LONG savedPages = L->nPagesPerSheet;
-    const tagPAPERFORMAT savedSheet = L->SheetFormat;
-    if (InitPaperSelInfo(lo, &psi, &li)) {
-      L->PaperSel.lTraySelect = psi.lTraySelect;
-      L->PaperSel.lSourceIndex = psi.lSourceIndex;
-      L->PaperSel.lBinSelect = psi.lBinSelect;
     }
     L->nPagesPerSheet = savedPages;
     L->SheetFormat = savedSheet;

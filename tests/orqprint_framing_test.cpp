@@ -200,9 +200,9 @@ TEST_F(FramingTest, PrinterWithALongNamePrints) {
   EXPECT_EQ(print.exit_code, 0) << print.err;
 }
 
-// Under N-up a tray or output-bin change on a later page starts a new
-// sheet from that tray or into that bin, the paper unchanged.
-TEST_F(FramingTest, NupTrayAndBinChangesStartANewSheet) {
+// Under N-up a tray, output-bin or paper change on a later page starts a new
+// sheet from that tray, into that bin or of that paper.
+TEST_F(FramingTest, NupTrayBinAndPaperChangesStartANewSheet) {
   const char* script =
       "page font-mapping=ForceHost\nrect 72 72 10 10 fill\npage tray=Manual\nrect 72 72 10 10 fill\n"
       "page\nrect 72 72 10 10 fill\npage bin=FaceUp\nrect 72 72 10 10 fill\n";
@@ -250,4 +250,17 @@ TEST_F(FramingTest, DuplexCoversPrintOnTheSideTheirTypeNames) {
     }
     EXPECT_EQ(sides, drawn);
   }
+}
+
+// The built-in sample job (a hatched triangle among its shapes) renders
+// all four of its pages.
+TEST_F(FramingTest, BuiltInSampleJobRendersWhole) {
+  ORQ_SKIP_WITHOUT_PXL_RENDER();
+  const std::string out = Path("sample.pxl").string();
+  const orq_test::ProgramResult r =
+      orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), {"--root", root_.path(), "print", "--output", out});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const orq_test::RenderResult render = orq_test::PxlRender(out, Path("sample").string(), 20);
+  EXPECT_EQ(render.exit_code, 0) << render.messages;
+  EXPECT_EQ(render.pages, 4) << render.messages;
 }

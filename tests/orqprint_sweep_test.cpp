@@ -116,8 +116,9 @@ const Model kQuire45c{
 };
 
 // Something on a page, so that a page lost or drawn outside the page
-// shows.
-constexpr const char* kMark = "brush color=#3366cc\nrect 72 72 144 72 fill\n";
+// shows: a solid box and a hatched one (a pattern download).
+constexpr const char* kMark =
+    "brush color=#3366cc\nrect 72 72 144 72 fill\nbrush hatch=diagcross color=red\nrect 72 160 144 72 fill\n";
 
 // Every drawing command, in each of its forms, over four pages.
 std::string CommandsScript() {

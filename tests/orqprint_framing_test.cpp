@@ -244,11 +244,23 @@ TEST_F(FramingTest, DuplexCoversPrintOnTheSideTheirTypeNames) {
     ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
     ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
     std::vector<bool> sides;
+    std::vector<std::string> comments;  // each side's page-type comment
     for (const pxldump::Operator& o : j.stream.operators) {
-      if (o.code == op::BeginPage) sides.push_back(false);
+      if (o.code == op::BeginPage) {
+        sides.push_back(false);
+        comments.emplace_back();
+      }
       if (o.code == op::PaintPath && !sides.empty()) sides.back() = true;
+      if (o.code == op::Comment && !comments.empty()) comments.back() = o.Find(attr::CommentData)->value.Text();
     }
     EXPECT_EQ(sides, drawn);
+    // The cover's sides are commented by what they hold: the printed one as
+    // a duplex front cover (21), the blank one as a blank front cover (01).
+    ASSERT_GE(comments.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const std::string code = comments[i].size() >= 2 ? comments[i].substr(comments[i].size() - 2) : "";
+      EXPECT_EQ(code, drawn[i] ? "21" : "01") << "side " << i << ": " << comments[i];
+    }
   }
 }
 

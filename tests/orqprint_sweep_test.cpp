@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,11 @@ struct SweepCase {
 };
 
 constexpr int kJobParts = 6;
+
+// What the test listing shows of a case: its model, group and part.
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  *os << c.model->file << " group " << static_cast<int>(c.group) << " part " << c.part;
+}
 
 class SweepTest : public job_render::JobTest, public ::testing::WithParamInterface<SweepCase> {
  protected:

@@ -276,3 +276,22 @@ TEST_F(FramingTest, BuiltInSampleJobRendersWhole) {
   EXPECT_EQ(render.exit_code, 0) << render.messages;
   EXPECT_EQ(render.pages, 4) << render.messages;
 }
+
+// The grayscale colour map makes the job gray in the stream itself, not
+// only through a PJL line a printer may ignore; the other maps stay colour.
+TEST_F(FramingTest, GrayscaleColourMapSendsGray) {
+  for (const auto& [map, gray] : {std::pair{"Natural", false}, std::pair{"Gray", true}}) {
+    SCOPED_TRACE(map);
+    const Job j = Print("quire45c.pdd", "page font-mapping=ForceHost\nbrush color=red\nrect 72 72 100 100 fill\n",
+                        {std::string("color-map=") + map});
+    ASSERT_EQ(j.run.exit_code, 0) << j.run.err;
+    ASSERT_TRUE(j.stream.ok()) << pxldump::FormatFault(*j.stream.fault);
+    size_t rgb = 0, grays = 0;
+    for (const pxldump::Operator* o : j.All(op::SetColorSpace)) {
+      rgb += Int(o, attr::ColorSpace) == pxl::eRGB;
+      grays += Int(o, attr::ColorSpace) == pxl::eGray;
+    }
+    EXPECT_EQ(rgb == 0, gray);
+    EXPECT_EQ(grays > 0, gray);
+  }
+}

@@ -18,6 +18,14 @@ struct BrushChoice {
   const RBRUSH* realised;  // the realised brush of a pattern, or null
 };
 
+// A hatch's lines take palette entry 0 of its realisation, its background
+// entry 1 (white when it has none).
+void HatchColours(const BrushChoice& b, ULONG* line, ULONG* back) {
+  *line = b.colour;
+  *back = kWhite;
+  if (b.realised && b.realised->cEntries > 1) *back = RbPalette(b.realised)[1] & kWhite;
+}
+
 // What to set for the brush; false when there is nothing the printer can
 // be given.  A realised brush without data leaves the colour variant
 // without a brush; the monochrome one fills in white.
@@ -53,18 +61,21 @@ BOOL SetBrush(PDEV* pdev, BRUSHOBJ* pbo, bool colourDevice) {
     }
     return TRUE;
   }
+  ULONG line = 0;
+  ULONG back = kWhite;
+  if (b.style != kRbStyleSolid) HatchColours(b, &line, &back);
   switch (b.style) {
     case 0:
-      PCLHatchPattern(pdev, 0, 8, 16, 64);
+      PCLHatchPattern(pdev, 0, 8, 16, 64, line, back);
       break;
     case 1:
-      PCLHatchPattern(pdev, 1, 16, 1, 4);
+      PCLHatchPattern(pdev, 1, 16, 1, 4, line, back);
       break;
     case kRbStyleSolid:
       SetHPGLPenColor(pdev, 1, b.colour, TRUE);
       break;
     default:
-      PCLHatchPattern(pdev, b.style, 16, 16, 64);
+      PCLHatchPattern(pdev, b.style, 16, 16, 64, line, back);
       break;
   }
   return TRUE;

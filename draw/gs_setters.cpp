@@ -151,16 +151,21 @@ void SetPDLForeColor(PDEV* pdev, ULONG colour) {
   gs::Flags(pdev) |= kGsTextColorSet;
 }
 
-void PCLHatchPattern(PDEV* pdev, ULONG style, ULONG width, ULONG height, ULONG bytes) {
+void PCLHatchPattern(PDEV* pdev, ULONG style, ULONG width, ULONG height, ULONG bytes, ULONG line, ULONG back) {
   PXLWRITER* xl = gs::Xl(pdev);
   DRAWGS& c = gs::Caches(pdev);
   const BYTE* pattern = HatchPattern300(style);
   if (!pattern) return;
-  if (xl->bBrushKind == kSourceHatch && c.dwHatch == style) return;
+  line &= kWhite;
+  back &= kWhite;
+  if (xl->bBrushKind == kSourceHatch && c.dwHatch == style && c.dwHatchLine == line && c.dwHatchBack == back)
+    return;
   bytes = std::min(bytes, kHatchPatternBytes);
-  // One bit per pixel, taken as it is (0 the line, 1 the background).
-  xl->bColorMapping = pxl::eDirectPixel;
-  xl->bSourceDepth = pxl::e1Bit;
+  // Pixel 0 the line, 1 the background, through the palette.
+  if (gs::ColorDevice(pdev))
+    SetOneBitPalette(xl, line, back, pxl::eRGB);
+  else
+    SetOneBitPalette(xl, gs::Gray(pdev, line), gs::Gray(pdev, back), pxl::eGray);
   const LONG xres = gs::XResolution(pdev);
   const LONG yres = gs::YResolution(pdev);
   PCLBeginRastPattern(xl, width, height, static_cast<DWORD>(static_cast<LONG>(width) * xres / kHatchDpi),
@@ -173,6 +178,8 @@ void PCLHatchPattern(PDEV* pdev, ULONG style, ULONG width, ULONG height, ULONG b
   PDL_ForgetPattern(pdev);
   PCLSetPatternBrush(xl, kSourceHatch);
   c.dwHatch = style;
+  c.dwHatchLine = line;
+  c.dwHatchBack = back;
 }
 
 BOOL PrepHPGLFill(PDEV* pdev, ULONG mix, BRUSHOBJ* pbo, BOOL rop2) {

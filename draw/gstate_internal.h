@@ -24,6 +24,11 @@ struct tagDRAWGS {
   WORD wPenWidth;     // kGsPenWidthSent
   BYTE bLineCap;      // kGsLineCapSent
   BYTE bLineJoin;     // kGsLineJoinSent
+  // Line and background colours (0x00BBGGRR) brush pattern 2 was defined
+  // with while it is a hatch; the pattern keeps the palette it was sent
+  // under, so another pair needs the pattern sent again.
+  DWORD dwHatchLine;
+  DWORD dwHatchBack;
 };
 using DRAWGS = tagDRAWGS;
 

@@ -245,13 +245,31 @@ TEST(GraphicsState, DashPatterns) {
   PCLSetLineAttrs(d.pdev(), &solid, nullptr);
   EXPECT_NE(FindOp(d.Decode(), op::SetLineDash)->Find(attr::SolidLine), nullptr);
 
-  // A style that starts with a gap: the dashes after the first, offset by it.
-  d.Clear();
-  LINEATTRS gap = Cosmetic(1, style, 2, LA_STARTGAP);
-  PCLSetLineAttrs(d.pdev(), &gap, nullptr);
-  const pxldump::Operator* g = FindOp(d.Decode(), op::SetLineDash);
-  EXPECT_EQ(ArrayAttr(g, attr::LineDashStyle), (std::vector<int64_t>{36}));
-  EXPECT_EQ(Attr(g, attr::DashOffset), 24);
+  // A style that starts with a gap: the printer's pattern starts with a
+  // dash, so the first entry goes last and the offset starts the line on
+  // it.  The same lengths with the gap first are a new pattern.
+  const struct {
+    std::vector<LONG> style;
+    std::vector<int64_t> dashes;
+    int64_t offset;
+  } gaps[] = {
+      {{2, 3}, {36, 24}, 36},                  // gap 24, dash 36
+      {{1, 2, 3, 4}, {24, 36, 48, 12}, 108},   // gap 12, dash 24, gap 36, dash 48
+      {{1, 2, 3}, {24, 36, 12}, 132},          // odd: the doubled period less the first gap
+  };
+  for (const auto& c : gaps) {
+    std::vector<FLOAT_LONG> entries;
+    for (LONG v : c.style) entries.push_back(FLOAT_LONG{.l = v});
+    LINEATTRS plain = Cosmetic(1, entries.data(), static_cast<ULONG>(entries.size()));
+    PCLSetLineAttrs(d.pdev(), &plain, nullptr);
+    d.Clear();
+    LINEATTRS gap = Cosmetic(1, entries.data(), static_cast<ULONG>(entries.size()), LA_STARTGAP);
+    PCLSetLineAttrs(d.pdev(), &gap, nullptr);
+    const pxldump::Operator* g = FindOp(d.Decode(), op::SetLineDash);
+    EXPECT_EQ(ArrayAttr(g, attr::LineDashStyle), c.dashes) << c.style.size() << " entries";
+    EXPECT_EQ(Attr(g, attr::DashOffset), c.offset) << c.style.size() << " entries";
+    d.Clear();
+  }
 
   // A single gap-first entry keeps its dash and starts one dash in.
   d.Clear();
@@ -283,8 +301,12 @@ TEST(GraphicsState, HatchPatternDownload) {
   const pxldump::Stream& s = d.Decode();
   EXPECT_EQ(d.Count(op::BeginRastPattern), 1u);
   const pxldump::Operator* begin = FindOp(s, op::BeginRastPattern);
-  EXPECT_EQ(Attr(begin, attr::ColorMapping), pxl::eDirectPixel);
+  // Indexed through a two-entry palette: black lines over white.
+  EXPECT_EQ(Attr(begin, attr::ColorMapping), pxl::eIndexedPixel);
   EXPECT_EQ(Attr(begin, attr::ColorDepth), pxl::e1Bit);
+  const pxldump::Operator* space = FindOp(s, op::SetColorSpace);
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(ArrayAttr(space, attr::PaletteData), (std::vector<int64_t>{0, 255}));
   EXPECT_EQ(Attr(begin, attr::SourceWidth), 16);
   EXPECT_EQ(Attr(begin, attr::SourceHeight), 16);
   EXPECT_EQ(ArrayAttr(begin, attr::DestinationSize), (std::vector<int64_t>{32, 32}));  // 600 dpi
@@ -301,6 +323,38 @@ TEST(GraphicsState, HatchPatternDownload) {
   const pxldump::Operator* vertical = FindOp(d.Decode(), op::ReadRastPattern);
   ASSERT_NE(vertical, nullptr);
   EXPECT_EQ(vertical->DataSize(), 4u);
+}
+
+// A hatch of the brush's colours: on a colour job an RGB palette of line
+// and background (a direct one-bit pattern would be read as three bits a
+// pixel there); on a gray job their gray levels.  Another colour pair
+// sends the pattern again.
+TEST(GraphicsState, HatchPatternTakesTheBrushColours) {
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "gray");
+    draw_test::DeviceOptions o;
+    o.colour = colour;
+    TestDevice d(o);
+    PCLHatchPattern(d.pdev(), 2, 16, 16, 64, 0xFF0000, 0x00FFFF);  // blue over yellow
+    const pxldump::Stream& s = d.Decode();
+    const pxldump::Operator* space = FindOp(s, op::SetColorSpace);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(Attr(space, attr::ColorSpace), colour ? pxl::eRGB : pxl::eGray);
+    const std::vector<int64_t> palette = ArrayAttr(space, attr::PaletteData);
+    if (colour) {
+      EXPECT_EQ(palette, (std::vector<int64_t>{0, 0, 255, 255, 255, 0}));
+    } else {
+      ASSERT_EQ(palette.size(), 2u);
+      EXPECT_LT(palette[0], 64);   // blue is dark
+      EXPECT_GT(palette[1], 200);  // yellow is light
+    }
+    EXPECT_EQ(Attr(FindOp(s, op::BeginRastPattern), attr::ColorMapping), pxl::eIndexedPixel);
+    d.Clear();
+    PCLHatchPattern(d.pdev(), 2, 16, 16, 64, 0xFF0000, 0x00FFFF);
+    EXPECT_EQ(d.Count(op::BeginRastPattern), 0u);
+    PCLHatchPattern(d.pdev(), 2, 16, 16, 64, 0x0000FF, 0x00FFFF);
+    EXPECT_EQ(d.Count(op::BeginRastPattern), 1u);
+  }
 }
 
 // The hatch patterns against their definition: 1 the background, 0 the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "draw/paths.h"
 #include "gstate_internal.h"
@@ -154,12 +155,20 @@ void SetHPGLPenStyle(PDEV* pdev, DWORD style) {
     const DWORD* dash = gs::DashEntries(s);
     const ULONG n = s->la.cstyle;
     if ((s->la.fl & LA_STARTGAP) && !(s->la.fl & LA_GEOMETRIC)) {
-      // Begins with a gap: the dashes after the first entry, offset by it.
-      // A single entry stays whole; its offset alone starts it with the gap.
-      if (n > 1)
-        PCLSetLineDash(xl, dash + 1, n - 1, dash[0], FALSE);
-      else
-        PCLSetLineDash(xl, dash, 1, dash[0], FALSE);
+      // Begins with a gap: the printer's pattern always begins with a dash,
+      // so the first entry moves to the end, where it falls on a gap, and
+      // the offset starts the line at it.  An odd count repeats once
+      // before the dashes and gaps line up again.  Just the entries after
+      // the first would lose that first gap from every later period.
+      std::vector<DWORD> rotated(n);
+      unsigned long long period = 0;
+      for (ULONG i = 0; i < n; ++i) {
+        rotated[i] = dash[(i + 1) % n];
+        period += dash[i];
+      }
+      if (n % 2) period *= 2;
+      const unsigned long long offset = std::min<unsigned long long>(period - dash[0], kMaxDash);
+      PCLSetLineDash(xl, rotated.data(), n, static_cast<DWORD>(offset), FALSE);
     } else {
       PCLSetLineDash(xl, dash, n, 0, FALSE);
     }
@@ -175,7 +184,9 @@ void PCLSetUserDefLineType(PDEV* pdev, LINEATTRS* pla, XFORMOBJ* pxo) {
   // cached style's.
   if (cached && n && cached->la.cstyle == n && (gs::Flags(pdev) & kGsDashSent) &&
       gs::Caches(pdev).dwPenStyle == kPenStyleUser) {
-    bool same = true;
+    // The same lengths that start with a gap, or in other units, are
+    // another pattern.
+    bool same = (cached->la.fl & (LA_STARTGAP | LA_GEOMETRIC)) == (pla->fl & (LA_STARTGAP | LA_GEOMETRIC));
     const FLOAT_LONG* entries = gs::StyleEntries(cached);
     for (ULONG i = 0; i < n && same; ++i) same = entries[i].l == pla->pstyle[i].l;
     if (same) return;

@@ -52,7 +52,8 @@ int Run(const std::vector<std::string>& args) {
   Table table({"OPTION", "DEFAULT", "CHOICES"});
   for (const JobOption& option : AllJobOptions()) {
     if (!options.IsOffered(option)) continue;
-    table.Add({option.name, options.Current(option), options.ChoicesText(option)});
+    const char* note = NoEffectNote(option, session.color_device);
+    table.Add({option.name, options.Current(option), options.ChoicesText(option) + (note ? std::string(" ") + note : "")});
     if (long_form) table.Add({"", "", std::string("  ") + option.help});
   }
   // Only a terminal gets the choices wrapped to its width; anything else

@@ -564,19 +564,10 @@ int Run(const std::vector<std::string>& raw_args) {
   }
 
   // What the driver takes but this job cannot show is said, by name.
-  struct NotCarriedOut {
-    const char* option;
-    const char* unless;  // the value that asks for nothing
-    const char* why;
-  };
-  static constexpr NotCarriedOut kNotCarriedOut[] = {
-      {"watermark", "0", "watermarks are not drawn yet"},
-  };
-  for (const NotCarriedOut& n : kNotCarriedOut) {
-    const JobOption* option = FindJobOption(n.option);
-    if (!option || !options.IsOffered(*option)) continue;
-    const std::string value = options.Current(*option);
-    if (value != n.unless) std::fprintf(stderr, "orqprint: warning: %s=%s: %s\n", n.option, value.c_str(), n.why);
+  for (const std::string& o : job_options) {
+    const JobOption* option = FindJobOption(o.substr(0, o.find('=')));
+    const char* note = option ? NoEffectNote(*option, session.color_device) : nullptr;
+    if (note) std::fprintf(stderr, "orqprint: warning: %s %s\n", o.c_str(), note);
   }
 
   std::string destination = parsed.Value("output");

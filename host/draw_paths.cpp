@@ -439,9 +439,13 @@ bool RunShape(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
   CallObjects o;
   std::vector<POINTFIX> pts;
   for (size_t i = 0; i + 1 < shape.xy.size(); i += 2)
-    pts.push_back(POINTFIX{ToFix(shape.xy[i], canvas.dpi_x), ToFix(shape.xy[i + 1], canvas.dpi_y)});
+    pts.push_back(POINTFIX{ToFix(shape.xy[i], canvas.dpi_x) - canvas.band.x * 16,
+                           ToFix(shape.xy[i + 1], canvas.dpi_y) - canvas.band.y * 16});
   o.path = OrqEngCreatePath(pts.data(), shape.types.data(), static_cast<ULONG>(pts.size()));
-  o.clip = OrqEngCreateClip(s.clip.data(), static_cast<ULONG>(s.clip.size()));
+  std::vector<RECTL> clip = s.clip;
+  for (RECTL& r : clip) r = RECTL{r.left - canvas.band.x, r.top - canvas.band.y, r.right - canvas.band.x,
+                                  r.bottom - canvas.band.y};
+  o.clip = OrqEngCreateClip(clip.data(), static_cast<ULONG>(clip.size()));
   const XFORML identity{1, 0, 0, 1, 0, 0};
   o.xform = OrqEngCreateXform(&identity);
   if (!o.path || !o.clip || !o.xform) return Bad(why, "the engine cannot build the call's objects");
@@ -476,7 +480,7 @@ bool RunShape(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
 
   const MIX mix = s.rop2 << 8 | s.rop2;
   const FLONG options = s.winding ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-  POINTL origin{0, 0};
+  POINTL origin{-canvas.band.x, -canvas.band.y};
   BOOL drawn;
   if (stroke && fill) {
     auto f = canvas.Driver<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);

@@ -85,6 +85,8 @@ class Device {
     Look(INDEX_DrvEndDoc, &end_doc);
     Look(INDEX_DrvStartPage, &start_page);
     Look(INDEX_DrvSendPage, &send_page);
+    Look(INDEX_DrvStartBanding, &start_banding);
+    Look(INDEX_DrvNextBand, &next_band);
     if (!enable_pdev_ || !complete_pdev_ || !disable_pdev_ || !enable_surface_ || !disable_surface_ || !start_doc ||
         !end_doc || !start_page || !send_page) {
       *error = "the graphics library lacks a document or page entry point";
@@ -125,6 +127,11 @@ class Device {
   }
 
   SURFOBJ* surface() const { return pso_; }
+  // Whether the driver marked its surface for banding and can band.
+  bool Banded() const {
+    BOOL banding = FALSE;
+    return hsurf_ && OrqEngSurfaceState(hsurf_, nullptr, nullptr, &banding) && banding && start_banding && next_band;
+  }
   // The canvas of a page drawn on this device.
   void Canvas(PageCanvas* canvas) const {
     canvas->hdev = hdev_;
@@ -137,6 +144,8 @@ class Device {
   PFN_DrvEndDoc end_doc = nullptr;
   PFN_DrvStartPage start_page = nullptr;
   PFN_DrvSendPage send_page = nullptr;
+  PFN_DrvStartBanding start_banding = nullptr;
+  PFN_DrvNextBand next_band = nullptr;
 
  private:
   template <typename F>
@@ -160,6 +169,23 @@ class Device {
 
 std::string Where(const ScriptPage& page) {
   return page.source + ":" + std::to_string(page.line);
+}
+
+// More bands than any page of the driver's can have (a poster grid is at
+// most a few hundred tiles): a driver that never ends its walk stops here.
+constexpr int kMaxBands = 65536;
+
+// The page's drawing commands, each drawn by its part of the driver.
+bool DrawPage(PageCanvas& canvas, const ScriptPage& page, std::string* error) {
+  for (const ScriptCommand& command : page.commands) {
+    const ScriptCommandSpec* spec = FindScriptCommand(command.name);
+    std::string why;
+    if (spec && spec->run && !spec->run(canvas, command, &why)) {
+      *error = page.source + ":" + std::to_string(command.line) + ": " + why;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -232,22 +258,49 @@ bool RunGfxJob(const JobRequest& request, std::string* error) {
       ok = false;
       break;
     }
-    // The page's drawing commands, each drawn by its part of the driver.
     device->Canvas(&canvas);
-    for (const ScriptCommand& command : page.commands) {
-      const ScriptCommandSpec* spec = FindScriptCommand(command.name);
-      std::string why;
-      if (spec && spec->run && !spec->run(canvas, command, &why)) {
-        *error = page.source + ":" + std::to_string(command.line) + ": " + why;
+    if (device->Banded()) {
+      // The engine's band loop: the page's drawing is played again for
+      // each band, from the state the page started with, until the driver
+      // answers the origin (-1, -1).  The driver ends each band's page.
+      const PageCanvas start = canvas.Copy();
+      POINTL band{0, 0};
+      if (!device->start_banding(device->surface(), &band)) {
+        *error = Where(page) + ": the driver refused to start the page's bands";
         ok = false;
         break;
       }
-    }
-    if (!ok) break;
-    if (!device->send_page(device->surface())) {
-      *error = Where(page) + ": the driver could not end the page";
-      ok = false;
-      break;
+      for (int n = 0;; ++n) {
+        if (n == kMaxBands) {
+          *error = Where(page) + ": the driver does not end the page's bands";
+          ok = false;
+          break;
+        }
+        canvas = start.Copy();
+        canvas.band = band;
+        if (!DrawPage(canvas, page, error)) {
+          ok = false;
+          break;
+        }
+        if (!device->next_band(device->surface(), &band)) {
+          *error = Where(page) + ": the driver could not end the page";
+          ok = false;
+          break;
+        }
+        if (band.x == -1 && band.y == -1) break;
+      }
+      canvas.band = POINTL{0, 0};
+      if (!ok) break;
+    } else {
+      if (!DrawPage(canvas, page, error)) {
+        ok = false;
+        break;
+      }
+      if (!device->send_page(device->surface())) {
+        *error = Where(page) + ": the driver could not end the page";
+        ok = false;
+        break;
+      }
     }
     if (request.progress) {
       std::fprintf(stderr, "\rorqprint: page %zu of %zu", i + 1, pages.size());

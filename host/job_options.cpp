@@ -189,6 +189,38 @@ const JobOption* FindJobOption(std::string_view name) {
   return nullptr;
 }
 
+bool FirstPageOnly(std::string_view name) {
+  // The driver reads these when a document starts: the sheet layout and
+  // its order, covers and inserted sheets, the first sheet's tray, and the
+  // resolution the job's session is opened with.
+  static constexpr std::string_view kFirstPage[] = {
+      "nup",          "nup-border",       "nup-corner",        "nup-order",     "booklet",
+      "creep",        "centering",        "gutter",            "perfect-pad",   "bundle",
+      "zoom",         "zoom-percent",     "poster",            "resolution",    "first-tray",
+      "front-cover",  "front-cover-tray", "front-cover-print", "back-cover",    "back-cover-tray",
+      "back-cover-print", "insert-sheets", "interleave-tray"};
+  for (std::string_view n : kFirstPage)
+    if (n == name) return true;
+  return false;
+}
+
+const char* NoEffectNote(const JobOption& option, bool color_device) {
+  // The driver keeps these in the job's settings but sends nothing for
+  // them: no media type or first-sheet tray goes into the page framing,
+  // no image shift is applied, the colour spaces and printer halftones
+  // name PJL settings that no part of the job writes, and a colour job
+  // has no transfer tables for lightness, saturation and gamma nor a
+  // monochrome dither to switch.
+  static constexpr std::string_view kAlways[] = {"media", "first-tray", "image-shift", "color-space", "halftone"};
+  static constexpr std::string_view kOnColour[] = {"printer-halftoning", "lightness", "saturation", "gamma"};
+  for (std::string_view n : kAlways)
+    if (n == option.name) return "(changes nothing the printer is sent)";
+  if (color_device)
+    for (std::string_view n : kOnColour)
+      if (n == option.name) return "(changes nothing on a colour printer)";
+  return nullptr;
+}
+
 bool PrinterOptions::IsOffered(const JobOption& option) {
   switch (option.offered) {
     case Offered::kAlways:

@@ -59,6 +59,12 @@ struct JobOption {
 
 std::span<const JobOption> AllJobOptions();
 const JobOption* FindJobOption(std::string_view name);
+// Whether the driver takes the option only for a whole job, so that a page
+// after the first cannot change it.
+bool FirstPageOnly(std::string_view name);
+// A note for the listing when the driver takes the option but nothing the
+// printer is sent changes with it; null otherwise.
+const char* NoEffectNote(const JobOption& option, bool color_device);
 
 // What a printer offers: the options with their choices and current values.
 class PrinterOptions {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 #include "platform/engine.h"
@@ -20,6 +21,9 @@ class PageCanvas {
   SURFOBJ* surface = nullptr;
   LONG dpi_x = 0;
   LONG dpi_y = 0;
+  // Origin of the band being drawn on a banded surface, in page pixels:
+  // the engine draws every band's calls moved by (-band.x, -band.y).
+  POINTL band{0, 0};
 
   // The driver's entry point of an engine function index; null when the
   // driver has none.
@@ -41,13 +45,31 @@ class PageCanvas {
   // made on first use.
   template <typename T>
   T& State() {
-    std::shared_ptr<void>& p = states_[std::type_index(typeid(T))];
-    if (!p) p = std::make_shared<T>();
-    return *static_cast<T*>(p.get());
+    Entry& e = states_[std::type_index(typeid(T))];
+    if (!e.state) {
+      e.state = std::make_shared<T>();
+      if constexpr (std::is_copy_constructible_v<T>)
+        e.clone = [](const void* p) -> std::shared_ptr<void> { return std::make_shared<T>(*static_cast<const T*>(p)); };
+    }
+    return *static_cast<T*>(e.state.get());
+  }
+
+  // A canvas whose states are copies of these, for drawing a page again
+  // from the state it started with (each band of a banded surface).  A
+  // state that cannot be copied is shared.
+  PageCanvas Copy() const {
+    PageCanvas c = *this;
+    for (auto& [type, e] : c.states_)
+      if (e.clone) e.state = e.clone(e.state.get());
+    return c;
   }
 
  private:
-  std::map<std::type_index, std::shared_ptr<void>> states_;
+  struct Entry {
+    std::shared_ptr<void> state;
+    std::shared_ptr<void> (*clone)(const void*) = nullptr;
+  };
+  std::map<std::type_index, Entry> states_;
 };
 
 }  // namespace orqprint

@@ -133,6 +133,8 @@ bool DrawImage(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
       stretch = w != image.width || h != image.height;
     }
   }
+  x -= canvas.band.x;
+  y -= canvas.band.y;
   RECTL dest{x, y, x + w, y + h};
   BOOL drawn;
   if (stretch) {

@@ -229,33 +229,115 @@ bool ReadPnm(const std::string& bytes, PageImage* image, std::string* error) {
   return true;
 }
 
+namespace {
+
+// libpng reports errors by a long jump back into the frame that set it:
+// the steps that can jump hold only trivially destructible locals, and
+// whatever they fill is owned by the caller.
+struct PngReader {
+  FILE* file = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char message[128] = {};
+};
+
+void PngError(png_structp png, png_const_charp text) {
+  auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+  std::snprintf(r->message, sizeof r->message, "%s", text ? text : "libpng error");
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+struct PngLayout {
+  png_uint_32 width = 0, height = 0;
+  int channels = 0;  // after the transforms: 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
+  size_t rowBytes = 0;
+};
+
+// Header and transforms: every sample becomes 8 bits of the file's own
+// (sRGB) values, scaled from 16 bits, palettes and low depths expanded,
+// transparency as an alpha channel; no gamma is applied.
+bool PngHeader(PngReader* r, PngLayout* out) {
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  png_init_io(r->png, r->file);
+  png_set_user_limits(r->png, kMaxImageSide, kMaxImageSide);
+  png_read_info(r->png, r->info);
+  png_set_expand(r->png);
+  png_set_scale_16(r->png);
+  png_set_interlace_handling(r->png);
+  png_read_update_info(r->png, r->info);
+  out->width = png_get_image_width(r->png, r->info);
+  out->height = png_get_image_height(r->png, r->info);
+  out->channels = png_get_channels(r->png, r->info);
+  out->rowBytes = png_get_rowbytes(r->png, r->info);
+  return png_get_bit_depth(r->png, r->info) == 8;
+}
+
+bool PngRows(PngReader* r, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  png_read_image(r->png, rows);
+  return true;
+}
+
+// c over white by alpha a, in the samples' own values.
+BYTE OverWhite(unsigned c, unsigned a) {
+  return static_cast<BYTE>((c * a + 255u * (255u - a) + 127u) / 255u);
+}
+
+}  // namespace
+
 bool ReadPng(const std::string& path, PageImage* image, std::string* error) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    *error = std::string("not a readable PNG image: ") + png.message;
+  PngReader r;
+  r.file = std::fopen(path.c_str(), "rb");
+  if (!r.file) {
+    *error = "not a readable PNG image: cannot be opened";
     return false;
   }
-  if (!SizeOk(png.width, png.height, error)) {
-    png_image_free(&png);
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, PngError, PngWarning);
+  r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+  auto done = [&r] {
+    if (r.png) png_destroy_read_struct(&r.png, r.info ? &r.info : nullptr, nullptr);
+    std::fclose(r.file);
+  };
+  PngLayout layout;
+  if (!r.info || !PngHeader(&r, &layout) || layout.channels < 1 || layout.channels > 4 ||
+      layout.rowBytes != size_t{layout.width} * static_cast<size_t>(layout.channels)) {
+    *error = std::string("not a readable PNG image: ") + (r.message[0] ? r.message : "unsupported layout");
+    done();
     return false;
   }
-  const bool gray = (png.format & PNG_FORMAT_FLAG_COLOR) == 0;
-  png.format = gray ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-  image->width = static_cast<LONG>(png.width);
-  image->height = static_cast<LONG>(png.height);
+  if (!SizeOk(layout.width, layout.height, error)) {
+    done();
+    return false;
+  }
+  std::vector<BYTE> decoded(layout.rowBytes * layout.height);
+  std::vector<png_bytep> rows(layout.height);
+  for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = decoded.data() + size_t{y} * layout.rowBytes;
+  if (!PngRows(&r, rows.data())) {
+    *error = std::string("the PNG image cannot be decoded: ") + r.message;
+    done();
+    return false;
+  }
+  done();
+
+  // Gray stays gray, colour becomes RGB; transparent parts are laid on
+  // white.
+  const bool gray = layout.channels <= 2;
+  const bool alpha = layout.channels == 2 || layout.channels == 4;
+  const size_t out = gray ? 1 : 3;
+  image->width = static_cast<LONG>(layout.width);
+  image->height = static_cast<LONG>(layout.height);
   image->format = gray ? BMF_8BPP : BMF_24BPP;
-  image->rowBytes = static_cast<LONG>(PNG_IMAGE_ROW_STRIDE(png));
-  image->rows.assign(PNG_IMAGE_SIZE(png), 0);
+  image->rowBytes = static_cast<LONG>(size_t{layout.width} * out);
+  image->rows.assign(size_t{layout.width} * layout.height * out, 0);
   image->palette.clear();
   if (gray) GrayPalette(image);
-  // Transparent parts are laid on white.
-  const png_color white{255, 255, 255};
-  if (!png_image_finish_read(&png, &white, image->rows.data(), image->rowBytes, nullptr)) {
-    *error = std::string("the PNG image cannot be decoded: ") + png.message;
-    png_image_free(&png);
-    return false;
+  const size_t pixels = size_t{layout.width} * layout.height;
+  const size_t in = static_cast<size_t>(layout.channels);
+  for (size_t i = 0; i < pixels; ++i) {
+    const BYTE* src = decoded.data() + i * in;
+    BYTE* dst = image->rows.data() + i * out;
+    for (size_t c = 0; c < out; ++c) dst[c] = alpha ? OverWhite(src[c], src[in - 1]) : src[c];
   }
   return true;
 }

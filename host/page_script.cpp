@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "job_options.h"
 
 namespace orqprint {
 
@@ -110,6 +111,9 @@ bool ParsePageScript(const std::string& text, const std::string& source, std::ve
       page->line = line_number;
       for (size_t i = 1; i < words.size(); ++i) {
         if (!IsSetting(words[i])) return fail("'" + words[i] + "' is not NAME=VALUE");
+        const std::string option = words[i].substr(0, words[i].find('='));
+        if (pages->size() > 1 && FirstPageOnly(option))
+          return fail("option can only be set on the first page (" + option + ")");
         page->settings.push_back(words[i]);
       }
       continue;

@@ -146,7 +146,9 @@ BOOL DrvSplStartPage(PSPLJOB job) {
 
   if (Monochrome(dm) && !rec->pDithers) rec->pDithers = DRVHT_CreateDithers(dm);
 
-  dm->dmPublic.dmPrintQuality = dm->dmPublic.dmYResolution;
+  // The resolution pair stays as the graphics library drew it (1200 x 600
+  // is an entry of its own): the session's units and the PJL line follow
+  // it, never one axis made the other's.
   dm->hJobName = job->hName;
   auto* name = static_cast<LPCWSTR>(job->hName ? GlobalLock(job->hName) : nullptr);
   if (!(job->dwState & kJobFirstPageBegun)) {

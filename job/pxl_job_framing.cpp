@@ -50,6 +50,12 @@ LONG PCL6_DetPDLOrientation(_UMPDDATA* rec, LONG orientation) {
   }
   if (dm->bPageOrient & 0x01) o += 2;
   if (orientation == kOrientLandscape && (dm->bOutputFlags & kOutputLandscapeReversal)) o = o == 1 ? 3 : 1;
+  // Landscape pages on a sheet that the fit turned to landscape are
+  // rotated by 90 degrees in the same sense as the printer turns the
+  // landscape sheet: the two add up to a sheet upside down, so the sheet
+  // is sent the other way round.
+  if (NupOn(rec) && orientation == kOrientPortrait && !unrotated && dm->dmPublic.dmOrientation == kOrientLandscape)
+    o ^= 2;
   return o;
 }
 

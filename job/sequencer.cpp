@@ -14,12 +14,16 @@
 
 namespace {
 
-// cmds: {sheet action, end action, duplex} of print methods 1 to 24.
+// cmds: {sheet action, end action, duplex} of print methods 1 to 24.  The
+// fourth method of each category is the duplex sheet printed on the front
+// (its content goes on the side it starts, the back is filled), the fifth
+// the one printed on the back (a blank or half side first), as the method
+// attributes describe them and the page-type comments name them.
 constexpr tagINSERTCMD cmds[kMaxPrintMethod] = {
-    {1, 3, 1}, {3, 3, 1}, {1, 3, 2}, {0, 3, 2}, {3, 1, 2}, {3, 3, 2},  // 1-6
-    {2, 3, 1}, {3, 3, 1}, {0, 3, 2}, {2, 3, 2}, {3, 0, 2}, {3, 3, 2},  // 7-12
-    {2, 3, 1}, {3, 3, 1}, {0, 3, 2}, {2, 3, 2}, {3, 3, 2}, {3, 3, 2},  // 13-18
-    {1, 1, 1}, {3, 1, 1}, {1, 1, 2}, {0, 1, 2}, {3, 1, 2}, {3, 3, 2},  // 19-24
+    {1, 3, 1}, {3, 3, 1}, {1, 3, 2}, {3, 1, 2}, {0, 3, 2}, {3, 3, 2},  // 1-6
+    {2, 3, 1}, {3, 3, 1}, {0, 3, 2}, {3, 0, 2}, {2, 3, 2}, {3, 3, 2},  // 7-12
+    {2, 3, 1}, {3, 3, 1}, {0, 3, 2}, {3, 3, 2}, {2, 3, 2}, {3, 3, 2},  // 13-18
+    {1, 1, 1}, {3, 1, 1}, {1, 1, 2}, {3, 1, 2}, {0, 1, 2}, {3, 3, 2},  // 19-24
 };
 
 // Sheet and end actions.
@@ -211,6 +215,15 @@ void WritePageHeader(_UMPDDATA* rec) {
       SendPageFooter(rec, rec->wPageCopies);
     }
     Advance(rec);
+  }
+  if (!rec->bInsertCurrent && p == 0 && rec->cSubPages != 0 &&
+      IsDuplexSelection(&sel) != IsDuplexSelection(&rec->SheetSel)) {
+    // Duplex turned on or off: the page starts a sheet of its own.  A
+    // duplex sheet whose back is still empty gets a blank back side, and
+    // a simplex sheet's count does not make the new sheet's front a back.
+    tagPAPERSELINFO sheet = rec->SheetSel;
+    if (SideOfSheet(rec, &sheet) != 0) FillSheetWithBlanks(rec, &sheet);
+    rec->cSubPages = 0;
   }
   if (rec->bInsertCurrent) CheckPrintInsertionEndTask(rec, &sel);
   if (NupOn(rec)) p = PlaceOnSide(rec);

@@ -1,7 +1,9 @@
 // Enabling the driver and a device record against the sample models: the
 // capability answers, the surface and its hooks, the devmode the record
 // takes, and the driver-level calls.
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "gfx_test_fixture.h"
 #include "draw/gfx_drawing.h"
@@ -165,6 +167,43 @@ TEST_F(EnableTest, StepFollowsTheResolution) {
     EXPECT_EQ(d.gdi.ulLogPixelsX, static_cast<ULONG>(r.dpi));
     Disable(d);
   }
+}
+
+// The drawing surface and GDIINFO describe one page in one frame, also
+// turned to landscape at a resolution whose axes differ, with and without
+// full bleed.
+TEST_F(EnableTest, SurfaceAndGdiInfoAgreeAtEveryOrientationAndResolution) {
+  gfxtest::Printer& p = Install(gfxtest::kQuire45c);
+  for (const auto& [x, y] : {std::pair<SHORT, SHORT>{600, 600}, std::pair<SHORT, SHORT>{1200, 600}})
+    for (SHORT orientation : {1, 2})
+      for (bool bleed : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << x << "x" << y << " orientation " << orientation << " bleed " << bleed);
+        std::vector<BYTE> dm = StoredDevmode(p);
+        tagDRVDEVMODE* in = gfxtest::AsDevmode(dm);
+        in->dmPublic.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION | DM_ORIENTATION;
+        in->dmPublic.dmPrintQuality = x;
+        in->dmPublic.dmYResolution = y;
+        in->dmPublic.dmOrientation = orientation;
+        if (bleed)
+          in->dwDMFlags |= kDMFullBleed;
+        else
+          in->dwDMFlags &= ~kDMFullBleed;
+        Device d = Enable(p, dm.data());
+        ASSERT_NE(d.pdev, nullptr);
+        EXPECT_EQ(d.gdi.ulLogPixelsX, static_cast<ULONG>(x));
+        EXPECT_EQ(d.gdi.ulLogPixelsY, static_cast<ULONG>(y));
+        HSURF hsurf = DrvEnableSurface(d.pdev);
+        ASSERT_NE(hsurf, 0u);
+        SURFOBJ* so = EngLockSurface(hsurf);
+        ASSERT_NE(so, nullptr);
+        // Within a pixel of rounding.
+        EXPECT_LE(std::abs(so->sizlBitmap.cx - static_cast<LONG>(d.gdi.ulHorzRes)), 1);
+        EXPECT_LE(std::abs(so->sizlBitmap.cy - static_cast<LONG>(d.gdi.ulVertRes)), 1);
+        EXPECT_EQ(so->sizlBitmap.cx > so->sizlBitmap.cy * x / y, orientation == 2);
+        EngUnlockSurface(so);
+        DrvDisableSurface(d.pdev);
+        Disable(d);
+      }
 }
 
 // An application hands back the driver's own devmode with its settings and

@@ -1,6 +1,7 @@
 // The page layout of a job on the graphics library's device record: the
 // shared layout functions seen through the record's devmode, layout, page
 // count, page state, paper format and writer.
+#include "draw/paths.h"
 #include "gfx_internal.h"
 
 LAYOUTOWNER LayoutOwnerOf(PDEV* pdev) {
@@ -30,6 +31,15 @@ void EndSubPage(PDEV* pdev) {
 
 void OutlineSubPage(PDEV* pdev) {
   LAYOUTOWNER lo = LayoutOwnerOf(pdev);
+  // The frame lies outside the page's drawing: whatever clip the page
+  // left set goes first (marked set, so that the printer is told even when
+  // the cache does not know it), and the drawing code's clip cache with it.
+  if (pdev && pdev->Layout.Info.bPageBorders && (pdev->bPageState & kPageStateStarted) &&
+      !(pdev->bPageState & kPageStateFrameDrawn)) {
+    FlushCmdBuf(&pdev->xl);
+    pdev->xl.dwPageFlags |= kGsClipActive;
+    ClearHPGLClipping(pdev);
+  }
   OutlineSubPage(&lo);
 }
 

@@ -4,6 +4,8 @@
 
 #include "devmode_internal.h"
 #include "platform/kernel.h"
+#include "platform/spooler.h"
+#include "settings/drvlib.h"
 #include "platform/text.h"
 
 using devmode_internal::AllocLocked;
@@ -69,6 +71,23 @@ int ENV_GetPrinterName(const tagDRVDEVMODE* dm, LPWSTR out, int capacity) {
     }
   }
   int len = FieldLength(dm->dmPublic.dmDeviceName, kDeviceNameChars);
+  // A name that fills the field may have been cut to it (a devmode whose
+  // long name was dropped): the printer's own handle knows the whole one,
+  // when it begins with the field's text.
+  if (len >= kDeviceNameChars - 1 && dm->hPrinter) {
+    if (auto* info = reinterpret_cast<PRINTER_INFO_2W*>(DRVLIB_GetPrinter(dm->hPrinter, 2))) {
+      int whole = info->pPrinterName ? lstrlenW(info->pPrinterName) : 0;
+      const bool same = whole > len && whole < capacity &&
+                        std::memcmp(info->pPrinterName, dm->dmPublic.dmDeviceName,
+                                    static_cast<size_t>(len) * sizeof(WCHAR)) == 0;
+      if (same) {
+        std::memcpy(out, info->pPrinterName, static_cast<size_t>(whole) * sizeof(WCHAR));
+        out[whole] = 0;
+      }
+      DRVLIB_FreeBlock(info);
+      if (same) return whole;
+    }
+  }
   if (len >= capacity) return 0;
   std::memcpy(out, dm->dmPublic.dmDeviceName, static_cast<size_t>(len) * sizeof(WCHAR));
   out[len] = 0;

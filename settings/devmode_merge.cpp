@@ -84,11 +84,18 @@ BOOL RoughlyEqual(LONG a, LONG b, LONG tolerance) {
 
 void SetResolutionIndex(tagDRVDEVMODE* target, tagDRVDEVMODE* source) {
   std::vector<LONG> pairs = Resolutions(source);
-  for (size_t i = 0; 2 * i < pairs.size(); ++i) {
+  // The entry of both resolutions first: 1200 x 600 is not 1200 x 1200.
+  for (size_t i = 0; 2 * i + 1 < pairs.size(); ++i) {
+    if (pairs[2 * i] == target->dmPublic.dmPrintQuality && pairs[2 * i + 1] == target->dmPublic.dmYResolution) {
+      target->wResolution = static_cast<WORD>(i);
+      return;
+    }
+  }
+  for (size_t i = 0; 2 * i + 1 < pairs.size(); ++i) {
     if (pairs[2 * i] == target->dmPublic.dmPrintQuality) {
       target->wResolution = static_cast<WORD>(i);
       target->dmPublic.dmPrintQuality = static_cast<SHORT>(pairs[2 * i]);
-      target->dmPublic.dmYResolution = static_cast<SHORT>(pairs[2 * i]);
+      target->dmPublic.dmYResolution = static_cast<SHORT>(pairs[2 * i + 1]);
       return;
     }
   }
@@ -142,9 +149,20 @@ void MergeEnvironment(tagDRVDEVMODE* target, tagDRVDEVMODE* source) {
     t.dmCopies = s.dmCopies;
   }
   if (fields & (DM_PRINTQUALITY | DM_YRESOLUTION)) {
-    SHORT r = s.dmYResolution ? s.dmYResolution : s.dmPrintQuality;
-    t.dmPrintQuality = r;
-    t.dmYResolution = r;
+    // A pair of the printer's list is kept as it is; otherwise one value
+    // stands for both.
+    bool listed = false;
+    const std::vector<LONG> pairs = Resolutions(target);
+    for (size_t i = 0; 2 * i + 1 < pairs.size() && !listed; ++i)
+      listed = pairs[2 * i] == s.dmPrintQuality && pairs[2 * i + 1] == s.dmYResolution;
+    if (listed) {
+      t.dmPrintQuality = s.dmPrintQuality;
+      t.dmYResolution = s.dmYResolution;
+    } else {
+      SHORT r = s.dmYResolution ? s.dmYResolution : s.dmPrintQuality;
+      t.dmPrintQuality = r;
+      t.dmYResolution = r;
+    }
     SetResolutionIndex(target, source);
   }
   if (fields & DM_TTOPTION) t.dmTTOption = s.dmTTOption;

@@ -789,9 +789,13 @@ BOOL DDIGetPaperDimensions(tagDRVDEVMODE* dm, int index, LONG* width, LONG* leng
   LONG w, l, iw, il, x, y;
   if (CfgIsCustomPaperIndex(cfg.get(), index)) {
     if (!PaperRecord(cfg.get(), index, false, &rec)) return FALSE;
-    // Reading a custom paper's size completes the devmode's custom size.
-    if (dm->wCustomWidth == 0) dm->wCustomWidth = static_cast<WORD>(rec.lWidth);
-    if (dm->wCustomHeight == 0) dm->wCustomHeight = static_cast<WORD>(rec.lHeight);
+    // Reading a custom paper's size completes the devmode's custom size:
+    // a size with either side unset takes the default's two sides, never
+    // one default side beside a stale one.
+    if (dm->wCustomWidth == 0 || dm->wCustomHeight == 0) {
+      dm->wCustomWidth = static_cast<WORD>(rec.lWidth);
+      dm->wCustomHeight = static_cast<WORD>(rec.lHeight);
+    }
     w = dm->wCustomWidth;
     l = dm->wCustomHeight;
     // Margins in header order: left, right, top, bottom.

@@ -310,10 +310,12 @@ TEST_F(SampleModelTest, WritesThatSetMoreThanTheirField) {
 TEST_F(SampleModelTest, PaperSizesSetTheirPublicFields) {
   tagDRVDEVMODE* defaults = Model("quire45c");
   ASSERT_NE(defaults, nullptr);
-  // The custom paper with no custom size yet: the custom paper's record
-  // (the default custom size 612 x 792) fills both fields.
+  // The custom paper with no whole custom size (the width unset, the
+  // height stale): the custom paper's record (the default custom size
+  // 612 x 792) fills both fields.
   tagDRVDEVMODE dm = *defaults;
   dm.wCustomWidth = 0;
+  dm.wCustomHeight = 9000;
   WORD win_version = dm.wWinVersion;
   ASSERT_EQ(DDISetDWord(&dm, 10, 8), 1u);
   EXPECT_EQ(dm.dmPublic.dmPaperSize, 256);

@@ -50,13 +50,13 @@ std::string Chunk(const std::string& type, const std::string& data) {
   return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
 }
 
-// A PNG of 8-bit RGB pixels (rows of 3 x w bytes), its data in one stored
-// deflate block.
-std::string Png(uint32_t w, uint32_t h, const Bytes& rgb) {
+// A PNG of rows of `row` bytes each of colour type `type` and sample depth
+// `depth`, its data in one stored deflate block.
+std::string PngOf(uint32_t w, uint32_t h, size_t row, char type, char depth, const Bytes& pixels) {
   std::string raw;
   for (uint32_t y = 0; y < h; ++y) {
     raw += '\0';  // filter: none
-    raw.append(reinterpret_cast<const char*>(rgb.data()) + y * 3 * w, 3 * w);
+    raw.append(reinterpret_cast<const char*>(pixels.data()) + y * row, row);
   }
   uint32_t a = 1, b = 0;
   for (unsigned char c : raw) {
@@ -71,8 +71,13 @@ std::string Png(uint32_t w, uint32_t h, const Bytes& rgb) {
   z += static_cast<char>(~len & 0xFF);
   z += static_cast<char>((~len >> 8) & 0xFF);
   z += raw + Be32(b << 16 | a);
-  const std::string ihdr = Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5);
+  const std::string ihdr = Be32(w) + Be32(h) + std::string{depth, type} + std::string("\x00\x00\x00", 3);
   return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", "");
+}
+
+// A PNG of 8-bit RGB pixels (rows of 3 x w bytes).
+std::string Png(uint32_t w, uint32_t h, const Bytes& rgb) {
+  return PngOf(w, h, 3 * w, 2, 8, rgb);
 }
 
 class ImagePrintTest : public orq_test::TempRootTest {
@@ -134,6 +139,28 @@ TEST_F(ImagePrintTest, ScriptImagesOfEachFormat) {
   EXPECT_EQ(b.Sample(1, 0), 0u);
   ASSERT_GE(b.palette.size(), 6u);
   EXPECT_EQ(b.palette[3], 0);  // entry 1 is black
+}
+
+// PNG samples are sRGB values at every depth: 16-bit samples keep their
+// level (scaled to 8 bits, not taken as linear light), and a partly
+// transparent pixel is laid over white in those values.
+TEST_F(ImagePrintTest, PngSamplesAreSrgbAtEveryDepthAndOverWhite) {
+  const Bytes rgb16 = {0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0};  // one RGB pixel of 16-bit samples
+  WriteFile(Path("deep.png"), PngOf(1, 1, 6, 2, 16, rgb16));
+  const Bytes rgba = {0, 0, 255, 128, 200, 100, 50, 255, 10, 20, 30, 0};  // half, whole, no cover
+  WriteFile(Path("alpha.png"), PngOf(3, 1, 12, 6, 8, rgba));
+  const Bytes gray16 = {0x80, 0x80};
+  WriteFile(Path("gray.png"), PngOf(1, 1, 2, 0, 16, gray16));
+  WriteFile(Path("job.page"), "page\nimage deep.png 0 0\nimage alpha.png 0 10\nimage gray.png 0 20\n");
+  const orq_test::ProgramResult r = Print({Path("job.page").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<pxldump::Raster> rasters = Rasters();
+  ASSERT_EQ(rasters.size(), 3u);
+  EXPECT_EQ(rasters[0].pixels, (Bytes{128, 64, 192}));
+  // 0 at half cover: (0 x 128 + 255 x 127) / 255 rounds to 127.
+  EXPECT_EQ(rasters[1].pixels, (Bytes{127, 127, 255, 200, 100, 50, 255, 255, 255}));
+  ASSERT_EQ(rasters[2].mapping, pxl::eIndexedPixel);
+  EXPECT_EQ(rasters[2].Sample(0, 0), 128u);
 }
 
 TEST_F(ImagePrintTest, AnImageFileIsAPageOfItsOwn) {

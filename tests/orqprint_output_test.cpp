@@ -367,10 +367,11 @@ TEST_F(OutputTest, CopiesCollatedOrNot) {
 TEST_F(OutputTest, OptionsNotCarriedOutAreNamed) {
   const fs::path script = Script("one.page", kOnePage);
   const std::string pdd = (Models() / "quire45c.pdd").string();
-  orq_test::ProgramResult r = Run({"print", "--pdd", pdd, "-o", "watermark=2", "--output", Path("w.pxl").string(),
-                                   script.string()});
+  orq_test::ProgramResult r = Run({"print", "--pdd", pdd, "-o", "media=Glossy", "-o", "watermark=2", "--output",
+                                   Path("w.pxl").string(), script.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.err.find("warning: watermark=2: watermarks are not drawn yet"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("warning: media=Glossy (changes nothing the printer is sent)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("watermark"), std::string::npos) << r.err;  // drawn, so not named
   EXPECT_TRUE(WholeJob(ReadFile(Path("w.pxl"))));
   r = Run({"print", "--pdd", pdd, "--output", Path("plain.pxl").string(), script.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;

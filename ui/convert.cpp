@@ -73,8 +73,24 @@ BOOL DriverDefault(LPWSTR printer_name, DEVMODEW* out, LONG* needed) {
     return FALSE;
   }
   // Stored defaults keep the size they were written with, which differs
-  // from today's plug-in sizes when the plug-in changed: the copy is bounded
-  // by the buffer, not by the size computed above.
+  // from today's plug-in sizes when the plug-in changed since: the answer
+  // is the whole devmode of today's size, the stored settings with the
+  // plug-in's data built afresh.  Should that fail, the copy is still
+  // bounded by the buffer, not by the size computed above.
+  if (ENV_TotalSize(defaults) != need && defaults->dmPublic.dmSize == kPublicDevmodeSize) {
+    tagDRVDEVMODE* fresh = ENV_MakePrinterDefaults(printer);
+    if (fresh && ENV_TotalSize(fresh) == need && fresh->dmPublic.dmSize == kPublicDevmodeSize) {
+      const WORD extra = fresh->dmPublic.dmDriverExtra;
+      const DWORD cust = fresh->dwCustDataSize;
+      std::memcpy(fresh, defaults, kDevmodeSize);
+      fresh->dmPublic.dmDriverExtra = extra;
+      fresh->dwCustDataSize = cust;
+      ENV_FreeDevmode(defaults);
+      defaults = fresh;
+    } else {
+      ENV_FreeDevmode(fresh);
+    }
+  }
   const DWORD total = ENV_TotalSize(defaults);
   BOOL ok = FALSE;
   if (total > static_cast<DWORD>(*needed)) {

@@ -1,6 +1,7 @@
 // The three devmode conversions at exact and short buffer sizes.
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui_internal.h"
@@ -174,19 +175,23 @@ TEST_F(ConvertTest, DriverDefaultWithPlugInData) {
   ASSERT_TRUE(DriverDefault(out.get(), &needed));
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.get())->dmDriverExtra, 328 + 16);
 
-  // The plug-in now asks for no data, but the stored defaults keep theirs:
-  // a buffer of the newly computed size is refused with the stored size,
-  // and nothing is written into it.
-  Plugin().Configure("CustDataSize=0");
-  needed = 0;
-  EXPECT_FALSE(DriverDefault(nullptr, &needed));
-  EXPECT_EQ(needed, 548);
-  auto small = Exact(548);
-  SetLastError(0);
-  EXPECT_FALSE(DriverDefault(small.get(), &needed));
-  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-  EXPECT_EQ(needed, 564);
-  EXPECT_EQ(small[0], 0xEE);
+  // The plug-in's size changed since the defaults were stored: the answer
+  // is the whole devmode of today's size, both when it shrank and when it
+  // grew, with the stored settings.
+  for (const auto& [config, size] : {std::pair{"CustDataSize=0", 548}, std::pair{"CustDataSize=100", 648}}) {
+    SCOPED_TRACE(config);
+    Plugin().Configure(config);
+    needed = 0;
+    EXPECT_FALSE(DriverDefault(nullptr, &needed));
+    EXPECT_EQ(needed, size);
+    auto exact = Exact(static_cast<size_t>(size));
+    ASSERT_TRUE(DriverDefault(exact.get(), &needed));
+    EXPECT_EQ(needed, size);
+    const auto* dm = reinterpret_cast<const tagDRVDEVMODE*>(exact.get());
+    EXPECT_EQ(dm->dmPublic.dmDriverExtra, size - 220);
+    EXPECT_EQ(dm->dwCustDataSize, static_cast<DWORD>(size - 548));
+    EXPECT_STREQ(dm->szModelName, "Kestrova Quire 30");
+  }
 }
 
 }  // namespace

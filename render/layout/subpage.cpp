@@ -62,6 +62,8 @@ void EndSubPage(LAYOUTOWNER* lo) {
 BOOL ForcedPageInit(const tagPAPERSELINFO* newPsi, const tagPAPERSELINFO* oldPsi) {
   if (!newPsi || !oldPsi) return FALSE;
   if (newPsi->lPaperID != oldPsi->lPaperID) return TRUE;
+  // Another tray or output bin is another sheet even on the same paper.
+  if (newPsi->lTraySelect != oldPsi->lTraySelect || newPsi->lBinSelect != oldPsi->lBinSelect) return TRUE;
   if (IsCustomPaperID(static_cast<WORD>(newPsi->lPaperID)))
     return newPsi->lPaperLength != oldPsi->lPaperLength || newPsi->lPaperWidth != oldPsi->lPaperWidth;
   return newPsi->lOrientation != oldPsi->lOrientation;
@@ -292,15 +294,17 @@ void NewSubPage(LAYOUTOWNER* lo) {
   // While poster tiles are walked the page stays where it is.
   if (ps.lColumns && ps.lRows && (ps.lCurColumn || ps.lCurRow)) return;
   L->bSubPageOpen = 1;
-  if (!L->Info.bScaleToFit || L->nPagesPerSheet == 1) {
+  {
     // The selection is evaluated into copies; the layout changes only when
-    // the paper did.
+    // the paper, tray or output bin did.  A single page scaled to fit keeps
+    // its paper; pages scaled to one sheet of several still follow a
+    // change of paper, tray or bin on a later page with a sheet of its own.
     tagPAPERSELINFO psi = L->PaperSel;
     LayoutInfo li = L->Info;
     const LONG savedPages = L->nPagesPerSheet;
     const tagPAPERFORMAT savedSheet = L->SheetFormat;
     const LONG n = InitPaperSelInfo(lo, &psi, &li);
-    if (L->Info.bScaleToFit) {
+    if (L->Info.bScaleToFit && savedPages == 1) {
       psi.lPaperID = L->PaperSel.lPaperID;
       psi.lPaperIndex = L->PaperSel.lPaperIndex;
       psi.lPaperLength = L->PaperSel.lPaperLength;

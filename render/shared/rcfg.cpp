@@ -233,6 +233,13 @@ BOOL GetPaperPixels(tagDRVDEVMODE* dm, int index, LONG* width, LONG* length, LON
       static_cast<DWORD>(index) >= papers || FullBleed(dm)) {
     return CalcApproxPaperPixels(dm, index, width, length, orientation);
   }
+  // The table's landscape pairs are its portrait pairs turned, which holds
+  // only where both axes have one resolution: at 1200 x 600 the turned
+  // page takes each length at the other axis's resolution, so it is
+  // computed, as the drawing surface's format and GDIINFO need one frame.
+  LONG dpiX = 0, dpiY = 0;
+  if (orientation == kOrientLandscape && ResolutionDpi(h, dm, &dpiX, &dpiY) && dpiX != dpiY)
+    return CalcApproxPaperPixels(dm, index, width, length, orientation);
   // The landscape half lies behind the portrait half, past the section's
   // count: address it by byte offset within the section's total.
   const uint64_t item = static_cast<uint64_t>(index) * resolutions + dm->wResolution +

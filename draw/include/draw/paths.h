@@ -76,8 +76,13 @@ BOOL PCLSetPatternAndColor(PDEV* pdev, BRUSHOBJ* pbo);
 BOOL MonoPCLSetPatternAndColor(PDEV* pdev, BRUSHOBJ* pbo);
 BOOL ColorPCLSetPatternAndColor(PDEV* pdev, BRUSHOBJ* pbo);
 // One of the six standard hatch patterns as brush pattern 2: `width` ×
-// `height` pixels at 300 dpi, the first `bytes` bytes of its rows.
-void PCLHatchPattern(PDEV* pdev, ULONG style, ULONG width, ULONG height, ULONG bytes);
+// `height` pixels at 300 dpi, the first `bytes` bytes of its rows, its
+// lines in `line` over `back` (0x00BBGGRR; gray jobs through the transfer
+// tables).  The pattern is indexed through a two-entry palette of the
+// job's colour space, since a direct one-bit pattern is not one bit a
+// pixel under RGB.
+void PCLHatchPattern(PDEV* pdev, ULONG style, ULONG width, ULONG height, ULONG bytes, ULONG line = 0x000000,
+                     ULONG back = 0xFFFFFF);
 
 // Opaque modes, the raster operation of the mix (bits 8..15; with `rop2` a
 // ROP2, whose no-operation background falls back to the foreground in the

@@ -291,13 +291,16 @@ bool RunText(PageCanvas& canvas, const ScriptCommand& c, std::string* why) {
   sr.font = font;
   sr.text = t.text.c_str();
   sr.count = static_cast<ULONG>(t.text.size());
-  sr.origin = POINTL{static_cast<LONG>(std::lround(t.x * canvas.dpi_x / 72)),
-                     static_cast<LONG>(std::lround(t.y * canvas.dpi_y / 72))};
+  // On a banded surface every band's calls are moved by its origin.
+  sr.origin = POINTL{static_cast<LONG>(std::lround(t.x * canvas.dpi_x / 72)) - canvas.band.x,
+                     static_cast<LONG>(std::lround(t.y * canvas.dpi_y / 72)) - canvas.band.y};
   sr.code_page = 0xFFFFFFFF;
   std::vector<POINTL> positions;
   if (device_ifi && PrinterFontPositions(canvas, font, t, sr.origin, &positions)) sr.positions = positions.data();
   STROBJ* str = OrqEngCreateString(&sr);
-  const std::vector<RECTL> clip_rects = ScriptClip(canvas);
+  std::vector<RECTL> clip_rects = ScriptClip(canvas);
+  for (RECTL& r : clip_rects)
+    r = RECTL{r.left - canvas.band.x, r.top - canvas.band.y, r.right - canvas.band.x, r.bottom - canvas.band.y};
   CLIPOBJ* clip = OrqEngCreateClip(clip_rects.data(), static_cast<ULONG>(clip_rects.size()));
   BRUSHOBJ* brush = OrqEngCreateSolidBrush(t.colour);
   BOOL drawn = FALSE;

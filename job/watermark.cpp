@@ -544,7 +544,12 @@ void PCLXL_SendWaterMarkCommands(_UMPDDATA* rec, WaterMarkJob* w, HDC dc, const 
     RECTL out = in;
     LAYOUTOWNER lo = LayoutOwner(rec);
     AdjustClippingForNUP(&lo, &out, &in);
-    PCLSetClipRectangle(xl, out.left, out.top, out.right, out.bottom, 0);
+    // A sub-page whose size the layout does not know here (a sheet being
+    // played back in its final order) gives no rectangle: the page clips.
+    if (out.right > out.left && out.bottom > out.top)
+      PCLSetClipRectangle(xl, out.left, out.top, out.right, out.bottom, 0);
+    else
+      WriteOperator(xl, pxl::op::SetClipToPage);
   }
   if (nup && kind.scale) UndoScale(rec);
 

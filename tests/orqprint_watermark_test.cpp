@@ -74,4 +74,25 @@ TEST_F(WatermarkPrintTest, SampleModelsPrintTheirWatermarks) {
   }
 }
 
+// A booklet's pages are played back in their final order: each one's
+// watermark is drawn within the page, never under an empty clip.
+TEST_F(WatermarkPrintTest, BookletPagesKeepTheirWatermarksVisible) {
+  ASSERT_TRUE(orq_test::InstallDejaVu("DejaVuSans-Bold.ttf"));
+  std::ofstream(Path("four.page")) << "page\npage\npage\npage\n";
+  const std::string pdd = (Models() / "quire45c.pdd").string();
+  orq_test::ProgramResult r = Run({"print", "--pdd", pdd, "-o", "booklet=booklet", "-o", "watermark=1", "--output",
+                                   Path("b.pxl").string(), Path("four.page").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string bytes = ReadFile(Path("b.pxl"));
+  EXPECT_EQ(WatermarkTexts(bytes), (std::vector<std::string>(4, "DRAFT")));
+  pxldump::Stream s = pxldump::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  for (const pxldump::Operator& op : s.operators) {
+    if (op.code != pxl::op::SetClipRectangle) continue;
+    const pxldump::Attribute* box = op.Find(pxl::attr::BoundingBox);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->value.Int(0) == box->value.Int(2) && box->value.Int(1) == box->value.Int(3))
+        << "an empty clip at " << op.offset;
+  }
+}
+
 }  // namespace

@@ -32,8 +32,7 @@ struct Model {
 };
 
 // The choices `orqprint options` lists for each sample model; numbers at
-// their ends and a value between.  font-mapping keeps ForceHost: the
-// printer-font choices need the printer's font list.
+// their ends and a value between.
 const std::vector<Choices> kCommonPage = {
     {"orientation", {"landscape", "portrait-180", "landscape-180", "portrait"}},
     {"full-bleed", {"on", "off"}},
@@ -45,6 +44,8 @@ const std::vector<Choices> kCommonPage = {
     {"saturation", {"-100", "100", "0"}},
     {"gamma", {"1000", "4000", "0"}},
     {"text-clipping", {"off", "on"}},
+    {"font-mapping", {"AutoMatchROM", "AutoMatchHost", "ForceROM", "Suppress", "ForceHost", "UserSub"}},
+    {"outline-fonts", {"on", "off"}},
     {"paper", {"Custom"}},
     {"custom-width", {"100", "200"}},
     {"custom-height", {"150", "300"}},
@@ -117,13 +118,17 @@ const Model kQuire45c{
 };
 
 // Something on a page, so that a page lost or drawn outside the page
-// shows: a solid box and a hatched one (a pattern download).
+// shows: a solid box, a hatched one (a pattern download) and a line of
+// text in a TrueType font (downloaded, or matched to a printer font).
 constexpr const char* kMark =
-    "brush color=#3366cc\nrect 72 72 144 72 fill\nbrush hatch=diagcross color=red\nrect 72 160 144 72 fill\n";
+    "brush color=#3366cc\nrect 72 72 144 72 fill\nbrush hatch=diagcross color=red\nrect 72 160 144 72 fill\n"
+    "text 72 260 \"Sweep\" font=\"DejaVu Sans\" size=14\n";
 
 // Every drawing command, in each of its forms, over four pages.
 std::string CommandsScript() {
-  std::string s = "page font-mapping=ForceHost\n";
+  std::string s = "page\n";
+  s += "text 300 560 \"Resident\" printer-font=\"Courier\" size=12\n";
+  s += "text 300 580 \"Turned bold italic\" font=\"DejaVu Sans\" size=10 bold italic angle=30 color=#cc3333\n";
   s += "line 72 72 300 72\npolyline 72 90 150 120 230 90 300 120\n";
   s += "polygon 72 140 200 140 136 200\npolygon 220 140 300 140 260 200 stroke\n";
   s += "polygon 320 140 400 140 360 200 fill\npolygon 420 140 500 140 460 200 both\n";

@@ -6,6 +6,7 @@
 
 #include "platform/kernel.h"
 #include "render/pxl_operators.h"
+#include "render/pxl_wire.h"
 #include "scan_compress_internal.h"
 
 namespace {
@@ -185,14 +186,45 @@ bool DeltaCommand(BYTE* out, DWORD& used, DWORD limit, DWORD offset, const BYTE*
   return true;
 }
 
+// DeltaRow commands that replace every byte of the row, 8 at a time.
+DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n) {
+  DWORD used = 0;
+  for (DWORD at = 0; at < n; at += 8) {
+    const DWORD count = n - at < 8 ? n - at : 8;
+    out[used++] = static_cast<BYTE>((count - 1) << 5);
+    std::memcpy(out + used, row + at, count);
+    used += count;
+  }
+  return used;
+}
+
 void FlushBlock(PXLWRITER* xl, IMAGEBLOCK* blk, bool final) {
-  PCLReadImage(xl, blk->wStartLine, static_cast<WORD>(blk->wRowCount - blk->wStartLine), blk->bCompMode, 4);
-  WriteEmbedHeader(xl, blk->dwFill);
-  CompWrite(xl, blk->pBlock, blk->dwFill);
+  const bool raw = blk->pRaw && blk->dwRawFill != kRawOverflow && blk->dwRawFill < blk->dwFill;
+  // The printer's DeltaRow seed stays the last row it decoded by DeltaRow:
+  // after uncoded rows it no longer matches the coder's.
+  if (raw && blk->bCompMode == kCompDeltaRow) blk->bSeedStale = 1;
+  const BYTE mode = raw ? static_cast<BYTE>(pxl::eNoCompression) : blk->bCompMode;
+  const DWORD length = raw ? blk->dwRawFill : blk->dwFill;
+  PCLReadImage(xl, blk->wStartLine, static_cast<WORD>(blk->wRowCount - blk->wStartLine), mode, 4);
+  WriteEmbedHeader(xl, length);
+  CompWrite(xl, raw ? blk->pRaw : blk->pBlock, length);
   if (!final) {
     blk->wStartLine = blk->wRowCount;
     blk->dwFill = 0;
+    blk->dwRawFill = 0;
   }
+}
+
+// The row as it goes uncoded: its bytes and zeros up to a multiple of 4.
+void AppendRaw(IMAGEBLOCK* blk, const BYTE* row, DWORD n, DWORD pad) {
+  if (!blk->pRaw || blk->dwRawFill == kRawOverflow) return;
+  if (blk->dwCapacity - blk->dwRawFill < n + pad) {
+    blk->dwRawFill = kRawOverflow;
+    return;
+  }
+  std::memcpy(blk->pRaw + blk->dwRawFill, row, n);
+  std::memset(blk->pRaw + blk->dwRawFill + n, 0, pad);
+  blk->dwRawFill += n + pad;
 }
 
 void Append(IMAGEBLOCK* blk, const BYTE* data, DWORD n) {
@@ -389,13 +421,20 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   if (d != kCodingRefused || r < literalLimit) {
     const bool delta = d != kCodingRefused && (d <= r || sticky);
     const DWORD coded = delta ? d + 2 : r;
-    if (blk->dwCapacity - blk->dwFill < coded && blk->dwFill) FlushBlock(xl, blk, false);
+    if (blk->dwCapacity - blk->dwFill < coded && blk->dwFill) {
+      FlushBlock(xl, blk, false);
+      // After uncoded rows the row goes whole, right whatever seed the
+      // printer holds (it fits: n + n / 8 + 1 is within the limit and the
+      // emptied block).
+      if (delta && blk->bSeedStale) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
+    }
     if (delta) {
       blk->bCompMode = kCompDeltaRow;
       AppendByte(blk, static_cast<BYTE>(d));
       AppendByte(blk, static_cast<BYTE>(d >> 8));
       Append(blk, bufs->pDeltaRow, d);
       std::memcpy(seed, row, n);
+      blk->bSeedStale = 0;
     } else {
       blk->bCompMode = kCompRLE;
       Append(blk, bufs->pRLE, r);
@@ -417,6 +456,7 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
     }
   }
 
+  AppendRaw(blk, row, n, pad);
   ++blk->wRowCount;
   if (blk->wRowCount >= blk->wBlockHeight) FlushBlock(xl, blk, true);
   xl->dwPageFlags |= kGsRasterRows;

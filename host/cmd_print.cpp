@@ -29,6 +29,7 @@
 #include "commands.h"
 #include "embedded.h"
 #include "gfx_job.h"
+#include "input_file.h"
 #include "job_options.h"
 #include "page_draw.h"
 #include "page_image.h"
@@ -320,8 +321,8 @@ int Run(const std::vector<std::string>& raw_args) {
     // A page image prints as a page of its own, fitted to the page.
     if (IsPageImageName(input)) {
       text = ImagePageScript(fs::absolute(input).string());
-    } else if (!ReadWhole(input, &text, &error)) {
-      return Fail("%s", error.c_str());
+    } else if (!ReadInputFile(input, kMaxScriptBytes, &text, &error)) {
+      return Fail("%s: %s", input.c_str(), error.c_str());
     }
     if (!ParsePageScript(text, input, &pages, &error)) return Fail("%s", error.c_str());
     if (document.empty()) document = Wide(fs::path(input).filename().string());

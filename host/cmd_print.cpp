@@ -150,6 +150,8 @@ class TemporaryStore {
     }
     dir_ = buf.data();
     OrqSetStoreRoot((dir_ + "/store").c_str());
+    // Thrown away with the job: nothing in it needs to reach the disk.
+    OrqSetStoreDurable(false);
     return true;
   }
 

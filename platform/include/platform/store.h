@@ -46,3 +46,9 @@ ORQ_EXPORT std::u16string OrqTempDirectory();     // u"C:\\WINDOWS\\Temp"
 // temporary file in the same folder, fsync, rename.  False with errno set
 // on failure, the old file left as it was.
 ORQ_EXPORT bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// Whether the store's writes are made durable (fsync of the file and its
+// folder, and FlushFileBuffers); on by default.  A store that is thrown
+// away after the process turns it off: its writes stay atomic.
+ORQ_EXPORT void OrqSetStoreDurable(bool durable);
+ORQ_EXPORT bool OrqStoreDurable();

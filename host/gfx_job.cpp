@@ -234,7 +234,8 @@ bool RunGfxJob(const JobRequest& request, std::string* error) {
     }
     // The page's drawing commands, each drawn by its part of the driver.
     device->Canvas(&canvas);
-    for (const ScriptCommand& command : page.commands) {
+    for (size_t n = 0; n < page.CommandCount(); ++n) {
+      const ScriptCommand command = page.Command(n);
       const ScriptCommandSpec* spec = FindScriptCommand(command.name);
       std::string why;
       if (spec && spec->run && !spec->run(canvas, command, &why)) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,10 +19,13 @@ namespace {
 
 bool Number(const std::string& word, LONG* v) {
   if (word.empty() || word.size() > 10) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(word.c_str(), &end, 10);
-  if (errno || *end || n < -1000000 || n > 1000000) return false;
+  const char* first = word.data();
+  const char* last = first + word.size();
+  if (*first == '+') ++first;
+  if (first == last || *first == '+') return false;
+  long n = 0;
+  const auto [end, ec] = std::from_chars(first, last, n);
+  if (ec != std::errc() || end != last || n < -1000000 || n > 1000000) return false;
   *v = static_cast<LONG>(n);
   return true;
 }

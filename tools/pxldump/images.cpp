@@ -83,7 +83,8 @@ std::string ReadBlock(Open& open, const Operator& op, const uint8_t* bytes) {
         return "CompressMode " + N(mode) + " is not decoded";
     }
     pos += used;
-    if (rowBytes) std::memcpy(r.pixels.data() + r.rowsRead * rowBytes, row.data(), rowBytes);
+    // The rows grow as they decode: a header alone takes no memory.
+    r.pixels.insert(r.pixels.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(rowBytes));
     ++r.rowsRead;
   }
   if (pos != data.size()) return N(data.size() - pos) + " bytes left over after the block's rows";
@@ -110,7 +111,6 @@ void Begin(Open& open, const Operator& op, const ColourState& colour, bool patte
   if (r.colorSpace != pxl::eGray && r.colorSpace != pxl::eRGB) r.fault = "no colour space set";
   if (r.fault.empty() && (r.width == 0 || r.height == 0)) r.fault = "the raster is empty";
   if (r.fault.empty() && r.RowBytes() * r.height > kMaxRasterBytes) r.fault = "raster too large";
-  if (r.fault.empty()) r.pixels.assign(r.RowBytes() * r.height, 0);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/kernel.h"
 #include "render/pxl_operators.h"
 #include "render/pxl_wire.h"
@@ -99,6 +103,28 @@ inline uint64_t NonZeroBytes(uint64_t x) {
   return (((x & kLow7) + kLow7) | x) & ~kLow7;
 }
 
+#if defined(__SSE2__)
+// Bit k set where a[k] == b[k], for k < 64: sixteen bytes a compare.
+inline uint64_t Equal64(const BYTE* a, const BYTE* b) {
+  uint64_t bits = 0;
+  for (int w = 0; w < 4; ++w) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * w));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * w));
+    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * w);
+  }
+  return bits;
+}
+
+// Bit k set where p[k] == p[k + 1], for k < 64 (reads p[0..64]).
+inline uint64_t EqualNext64(const BYTE* p) {
+  return Equal64(p, p + 1);
+}
+
+// Bit k set where row[k] != seed[k], for k < 64.
+inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
+  return ~Equal64(row, seed);
+}
+#else
 // Bit k set where p[k] == p[k + 1], for k < 64 (reads p[0..64]).
 inline uint64_t EqualNext64(const BYTE* p) {
   uint64_t bits = 0;
@@ -114,6 +140,7 @@ inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
   for (int w = 0; w < 8; ++w) bits |= ByteBits(NonZeroBytes(Load8(row + 8 * w) ^ Load8(seed + 8 * w))) << (8 * w);
   return bits;
 }
+#endif
 
 // Number of bytes equal to row[i] from i on (within n).
 DWORD RunAt(const BYTE* row, DWORD i, DWORD n) {
@@ -300,9 +327,12 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
   DWORD used = 0;
   DWORD last = 0;  // end of the previous command
   DWORD i = 0;     // where the search for the next change goes on
-  // Windows of 64 bytes as one bit per byte (set: changed).  A command
-  // that starts in the first 57 bytes has all its bytes in the window;
-  // later starts open the next window.
+  // Windows of 64 bytes as one bit per byte (set: changed).  Every window
+  // starts where a command starts (or at a changed byte after unchanged
+  // ones), and all its command starts are worked out at once: the start of
+  // every run of changes, then every 8th byte on while the run goes on.  A
+  // command that starts in the first 57 bytes has all its bytes in the
+  // window; later starts open the next window.
   while (i + 64 <= n) {
     // Unchanged spans go by a word at a time before a window is built.
     const uint64_t x = Load8(row + i) ^ Load8(seed + i);
@@ -313,10 +343,22 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
     i += FirstByte(x);
     if (i + 64 > n) break;
     const uint64_t changed = Changed64(row + i, seed + i);
-    uint64_t todo = changed;
-    while (todo) {
-      const DWORD j = static_cast<DWORD>(std::countr_zero(todo));
-      if (j > 56) break;
+    // Bit q of `eight` set: bytes q - 7 .. q all changed; of `more`: bytes
+    // q - 8 .. q, so a command at q - 8 is followed by one at q.
+    const uint64_t two = changed & (changed << 1);
+    const uint64_t four = two & (two << 2);
+    const uint64_t eight = four & (four << 4);
+    const uint64_t more = (eight << 1) & changed;
+    uint64_t starts = changed & ~(changed << 1);  // bit 0 counts as a run start
+    for (uint64_t next = starts; next;) {
+      next = (next << 8) & more;
+      starts |= next;
+    }
+    uint64_t here = starts & ((uint64_t{1} << 57) - 1);
+    const BYTE* base = row + i;
+    while (here) {
+      const DWORD j = static_cast<DWORD>(std::countr_zero(here));
+      here &= here - 1;
       const DWORD run = static_cast<DWORD>(std::countr_zero(~(changed >> j)));
       const DWORD count = run < 8 ? run : 8;
       const DWORD at = i + j;
@@ -325,17 +367,16 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
         // Header and a whole word; the bytes past `count` are overwritten
         // by what follows.
         out[used] = static_cast<BYTE>((count - 1) << 5 | offset);
-        const uint64_t w = Load8(row + at);
+        const uint64_t w = Load8(base + j);
         std::memcpy(out + used + 1, &w, 8);
         used += 1 + count;
       } else if (!DeltaCommand(out, used, limit, offset, row + at, count)) {
         return kCodingRefused;
       }
       last = at + count;
-      // Clear the bits below the command's end (1 to 64), without a branch.
-      todo = changed & ((~0ull << (j + count - 1)) << 1);
     }
-    i += todo ? static_cast<DWORD>(std::countr_zero(todo)) : 64;
+    const uint64_t later = starts & ~((uint64_t{1} << 57) - 1);
+    i += later ? static_cast<DWORD>(std::countr_zero(later)) : 64;
   }
   // The rest of the row, a word or a byte at a time.
   if (i < last) i = last;

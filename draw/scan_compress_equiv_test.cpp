@@ -109,6 +109,11 @@ Bytes MakeRow(std::mt19937& rng, int kind, DWORD n) {
 Bytes Vary(std::mt19937& rng, const Bytes& seed, int kind) {
   Bytes row = seed;
   const DWORD n = static_cast<DWORD>(seed.size());
+  if (kind == 4) {  // photo rows: nearly every byte changes
+    for (DWORD i = 0; i < n; ++i)
+      if (rng() % 9) row[i] ^= static_cast<BYTE>(1 + rng() % 255);
+    return row;
+  }
   const unsigned every = kind == 0 ? 2 : kind == 1 ? 9 : kind == 2 ? 70 : 700;
   for (DWORD i = 0; i < n; ++i) {
     if (rng() % every) continue;
@@ -149,7 +154,7 @@ TEST(ScanCompressEquivalence, DeltaRowMatchesByteCoder) {
   for (DWORD n : {511u, 512u, 513u, 1000u, 4097u, 14880u}) lengths.push_back(n);
   Bytes ref;
   for (DWORD n : lengths) {
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
       Bytes seed(n);
       for (BYTE& b : seed) b = rng() % 3 ? 0xFF : static_cast<BYTE>(rng());
       const Bytes row = Vary(rng, seed, kind);

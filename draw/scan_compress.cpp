@@ -226,10 +226,12 @@ DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n) {
 }
 
 void FlushBlock(PXLWRITER* xl, IMAGEBLOCK* blk, bool final) {
-  const bool raw = blk->pRaw && blk->dwRawFill != kRawOverflow && blk->dwRawFill < blk->dwFill;
+  const bool raw =
+      blk->bRawBlock || (blk->pRaw && blk->dwRawFill != kRawOverflow && blk->dwRawFill < blk->dwFill);
   // The printer's DeltaRow seed stays the last row it decoded by DeltaRow:
-  // after uncoded rows it no longer matches the coder's.
-  if (raw && blk->bCompMode == kCompDeltaRow) blk->bSeedStale = 1;
+  // after rows coded against the seed but sent uncoded it no longer
+  // matches the coder's.  (The rows of a raw block never moved the seed.)
+  if (raw && !blk->bRawBlock && blk->bCompMode == kCompDeltaRow) blk->bSeedStale = 1;
   const BYTE mode = raw ? static_cast<BYTE>(pxl::eNoCompression) : blk->bCompMode;
   const DWORD length = raw ? blk->dwRawFill : blk->dwFill;
   PCLReadImage(xl, blk->wStartLine, static_cast<WORD>(blk->wRowCount - blk->wStartLine), mode, 4);
@@ -239,6 +241,7 @@ void FlushBlock(PXLWRITER* xl, IMAGEBLOCK* blk, bool final) {
     blk->wStartLine = blk->wRowCount;
     blk->dwFill = 0;
     blk->dwRawFill = 0;
+    blk->bRawBlock = 0;
   }
 }
 
@@ -318,6 +321,39 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
     pb.Repeat(0, pad);
   }
   return pb.full() ? kCodingRefused : pb.used();
+}
+
+DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
+  DWORD changed = 0, commands = 0;
+  uint64_t carry = 0;  // byte 63 of the previous window changed
+  DWORD i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const uint64_t m = Changed64(row + i, seed + i);
+    // Starts of the runs that begin in the window, then every 8th byte of
+    // them; a run from the previous window adds no starts (a lower bound).
+    const uint64_t two = m & (m << 1);
+    const uint64_t four = two & (two << 2);
+    const uint64_t more = ((four & (four << 4)) << 1) & m;
+    uint64_t starts = m & ~((m << 1) | carry);
+    for (uint64_t next = starts; next;) {
+      next = (next << 8) & more;
+      starts |= next;
+    }
+    changed += static_cast<DWORD>(std::popcount(m));
+    commands += static_cast<DWORD>(std::popcount(starts));
+    carry = m >> 63;
+  }
+  for (DWORD run = 0; i < n; ++i) {
+    if (row[i] == seed[i]) {
+      run = 0;
+      carry = 0;
+      continue;
+    }
+    ++changed;
+    if (!carry && run % 8 == 0) ++commands;
+    ++run;
+  }
+  return changed + commands;
 }
 
 DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
@@ -445,6 +481,26 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   // A DeltaRow row carries a 16-bit length: rows whose worst case does not
   // fit it are never coded that way, so a sticky image never meets one.
   const bool deltaFits = bufs->dwDeltaLimit - 1 <= 0xFFFF && bufs->dwDeltaLimit <= bufs->cbEach;
+  const bool rawRoom = blk->pRaw && n + pad <= blk->dwCapacity;
+  if (sticky && deltaFits && rawRoom && DeltaRowLeast(seed, row, n) + 2 > n + pad) {
+    // Coded, the row would be larger than it is: it goes uncoded, with the
+    // rows next to it that do the same.  The coder's seed follows the rows,
+    // to judge the next ones by; the printer's stays the last DeltaRow row,
+    // so the next coded row goes whole.
+    const bool open = blk->wRowCount > blk->wStartLine;
+    if (open && (!blk->bRawBlock || blk->dwCapacity - blk->dwRawFill < n + pad)) FlushBlock(xl, blk, false);
+    blk->bRawBlock = 1;
+    AppendRaw(blk, row, n, pad);
+    std::memcpy(seed, row, n);
+    blk->bSeedStale = 1;
+    ++blk->wRowCount;
+    if (blk->wRowCount >= blk->wBlockHeight) FlushBlock(xl, blk, true);
+    xl->dwPageFlags |= kGsRasterRows;
+    return TRUE;
+  }
+  // A row that codes smaller ends a block of uncoded rows.
+  if (blk->bRawBlock && blk->wRowCount > blk->wStartLine) FlushBlock(xl, blk, false);
+  blk->bRawBlock = 0;
   if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {
     d = DeltaRowComp(bufs->pDeltaRow, seed, row, n, bufs->dwDeltaLimit, xl->dwClassLevel);
     if (d != kCodingRefused && d + 2 > blk->dwCapacity) d = kCodingRefused;
@@ -462,13 +518,12 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   if (d != kCodingRefused || r < literalLimit) {
     const bool delta = d != kCodingRefused && (d <= r || sticky);
     const DWORD coded = delta ? d + 2 : r;
-    if (blk->dwCapacity - blk->dwFill < coded && blk->dwFill) {
-      FlushBlock(xl, blk, false);
-      // After uncoded rows the row goes whole, right whatever seed the
-      // printer holds (it fits: n + n / 8 + 1 is within the limit and the
-      // emptied block).
-      if (delta && blk->bSeedStale) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
-    }
+    if (blk->dwCapacity - blk->dwFill < coded && blk->dwFill) FlushBlock(xl, blk, false);
+    // After rows coded against the seed went uncoded the row goes whole,
+    // right whatever seed the printer holds.  The block is empty then (the
+    // seed turns stale only when a block goes), and n + n / 8 + 1 bytes
+    // fit both the limit and the block.
+    if (delta && blk->bSeedStale) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
     if (delta) {
       blk->bCompMode = kCompDeltaRow;
       AppendByte(blk, static_cast<BYTE>(d));

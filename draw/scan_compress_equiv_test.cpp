@@ -161,6 +161,8 @@ TEST(ScanCompressEquivalence, DeltaRowMatchesByteCoder) {
       // The full limit, and tight ones that refuse at different commands.
       const DWORD full = PDL_MaxDeltaRowSize(n);
       const DWORD want = RefDeltaRow(ref, seed.data(), row.data(), n, full);
+      // The quick bound never exceeds the coded length.
+      ASSERT_LE(DeltaRowLeast(seed.data(), row.data(), n), want) << "n " << n << " kind " << kind;
       for (DWORD limit : {full, want, want ? want - 1 : 0u, want / 2, 9u}) {
         Bytes out(full);
         const DWORD got = DeltaRowComp(out.data(), seed.data(), row.data(), n, limit, 30);

@@ -46,6 +46,7 @@ struct tagIMAGEBLOCK {
   WORD wStartLine;     // first image row of the block
   BYTE bCompMode;      // kCompUndecided, kCompRLE or kCompDeltaRow
   BYTE bSeedStale;     // an uncoded block went out: the printer's seed is not the coder's
+  BYTE bRawBlock;      // the block holds only rows that DeltaRow would make larger
 };
 using IMAGEBLOCK = tagIMAGEBLOCK;
 
@@ -68,6 +69,11 @@ DWORD PDL_MaxDeltaRowSize(DWORD n);
 // PackBits of the row with its padding, into `out` (at least n bytes): the
 // coded length, or kCodingRefused when it would reach n bytes.
 DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad);
+
+// At most the length DeltaRowComp gives the row against the seed (every
+// changed byte and one command byte per command; offset extensions left
+// out), worked out without coding it.
+DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n);
 
 // DeltaRow commands of the row against the seed into `out` (`limit`
 // bytes): the coded length (0 for an unchanged row), or kCodingRefused

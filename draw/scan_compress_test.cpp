@@ -275,10 +275,13 @@ TEST(ScanWriteRow, BlocksLargerCodedGoUncoded) {
   Rows settled = noisy;  // noise, then rows equal to the last noisy one
   for (int i = 0; i < 12; ++i) settled.push_back(noisy.back());
   Rows flat(12, Bytes(3000, 9));
+  Rows banded(3, Bytes(3000, 0));  // zero rows, the noise, then its last row again
+  banded.insert(banded.end(), settled.begin(), settled.end());
   const Case cases[] = {
-      {"noise, DeltaRow image", noisy, 30, {0, 0}},
+      {"noise, DeltaRow image", noisy, 30, {0, 0, 0}},
       {"noise, RLE image", noisy, 20, {0, 0}},
-      {"noise then unchanged rows", settled, 30, {0, 3}},
+      {"noise then unchanged rows", settled, 30, {0, 0, 0, 3}},
+      {"coded rows, noise, unchanged rows", banded, 30, {3, 0, 0, 3}},
       {"rows that code small", flat, 30, {1}},
       {"short literal rows", Rows(4, Bytes{1, 2, 3, 4, 5, 6}), 20, {0, 0}},
   };

@@ -142,6 +142,22 @@ inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
 }
 #endif
 
+// Every command start of a window from the starts of its runs: every 8th
+// byte on while a run goes on (`more`: bit q set when bytes q - 8 .. q all
+// changed), in three doubling steps rather than a loop.
+inline uint64_t CommandStarts(uint64_t runStarts, uint64_t changed) {
+  const uint64_t two = changed & (changed << 1);
+  const uint64_t four = two & (two << 2);
+  const uint64_t more = ((four & (four << 4)) << 1) & changed;
+  uint64_t starts = runStarts;
+  starts |= (starts << 8) & more;
+  const uint64_t more16 = more & (more << 8);
+  starts |= (starts << 16) & more16;
+  const uint64_t more32 = more16 & (more16 << 16);
+  starts |= (starts << 32) & more32;
+  return starts;
+}
+
 // Number of bytes equal to row[i] from i on (within n).
 DWORD RunAt(const BYTE* row, DWORD i, DWORD n) {
   const uint64_t v = 0x0101010101010101ull * row[i];
@@ -323,22 +339,33 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
   return pb.full() ? kCodingRefused : pb.used();
 }
 
-DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
+// Bit counts take the machine's own instruction where it has one.
+// (Not under the sanitizers, whose set-up the clones' resolver would run
+// before.)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ORQ_NO_CLONES 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__) && !defined(ORQ_NO_CLONES)
+#define ORQ_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define ORQ_POPCOUNT_CLONES
+#endif
+
+ORQ_POPCOUNT_CLONES DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
   DWORD changed = 0, commands = 0;
   uint64_t carry = 0;  // byte 63 of the previous window changed
   DWORD i = 0;
   for (; i + 64 <= n; i += 64) {
     const uint64_t m = Changed64(row + i, seed + i);
+    if (!m) {
+      carry = 0;
+      continue;
+    }
     // Starts of the runs that begin in the window, then every 8th byte of
     // them; a run from the previous window adds no starts (a lower bound).
-    const uint64_t two = m & (m << 1);
-    const uint64_t four = two & (two << 2);
-    const uint64_t more = ((four & (four << 4)) << 1) & m;
-    uint64_t starts = m & ~((m << 1) | carry);
-    for (uint64_t next = starts; next;) {
-      next = (next << 8) & more;
-      starts |= next;
-    }
+    const uint64_t starts = CommandStarts(m & ~((m << 1) | carry), m);
     changed += static_cast<DWORD>(std::popcount(m));
     commands += static_cast<DWORD>(std::popcount(starts));
     carry = m >> 63;
@@ -379,17 +406,7 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
     i += FirstByte(x);
     if (i + 64 > n) break;
     const uint64_t changed = Changed64(row + i, seed + i);
-    // Bit q of `eight` set: bytes q - 7 .. q all changed; of `more`: bytes
-    // q - 8 .. q, so a command at q - 8 is followed by one at q.
-    const uint64_t two = changed & (changed << 1);
-    const uint64_t four = two & (two << 2);
-    const uint64_t eight = four & (four << 4);
-    const uint64_t more = (eight << 1) & changed;
-    uint64_t starts = changed & ~(changed << 1);  // bit 0 counts as a run start
-    for (uint64_t next = starts; next;) {
-      next = (next << 8) & more;
-      starts |= next;
-    }
+    const uint64_t starts = CommandStarts(changed & ~(changed << 1), changed);  // bit 0 counts as a run start
     uint64_t here = starts & ((uint64_t{1} << 57) - 1);
     const BYTE* base = row + i;
     while (here) {

@@ -375,13 +375,14 @@ struct PixIndex {
 };
 
 std::mutex& PixLock() {
-  static std::mutex* m = new std::mutex;
-  return *m;
+  // Plain statics: this code may live in a library that is unloaded.
+  static std::mutex m;
+  return m;
 }
 
 std::unordered_map<const void*, PixIndex>& PixIndexes() {
-  static auto* indexes = new std::unordered_map<const void*, PixIndex>;
-  return *indexes;
+  static std::unordered_map<const void*, PixIndex> indexes;
+  return indexes;
 }
 
 void ForgetPixIndex(const void* list) {

@@ -355,13 +355,14 @@ struct NameIndex {
 };
 
 std::mutex& IndexLock() {
-  static std::mutex* m = new std::mutex;
-  return *m;
+  // Plain statics: this code may live in a library that is unloaded.
+  static std::mutex m;
+  return m;
 }
 
 std::unordered_map<const void*, NameIndex>& Indexes() {
-  static auto* indexes = new std::unordered_map<const void*, NameIndex>;
-  return *indexes;
+  static std::unordered_map<const void*, NameIndex> indexes;
+  return indexes;
 }
 
 // Walks a singly linked list of any entry type for a name (already cut as

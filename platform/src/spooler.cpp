@@ -8,8 +8,9 @@
 //   <root>/spool/lock             flock for read-modify-write
 //
 // Every call looks at the records it needs, so a value another process
-// wrote is seen at once: a printer record read before is kept only while
-// its file is the same one (every write renames a new file into place).
+// wrote is seen at once: a printer or driver record read before is kept
+// only while its file is the same one (every write renames a new file into
+// place).
 // Writes replace a whole record through the store's atomic write, under
 // the lock.
 #include "platform/spooler.h"
@@ -426,13 +427,44 @@ DWORD LoadPrinter(const std::u16string& name, PrinterRecord* r) {
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Driver records, kept as printer records are.
+struct CachedDriver {
+  FileIdentity file;
+  DriverRecord record;
+};
+
+std::unordered_map<std::string, CachedDriver>& DriverCache() {
+  static auto* cache = new std::unordered_map<std::string, CachedDriver>;
+  return *cache;
+}
+
+}  // namespace
+
 DWORD LoadDriver(const std::u16string& name, DriverRecord* d) {
+  const std::string path = DriverPath(name);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    std::lock_guard<std::mutex> guard(PrinterCacheLock());
+    auto it = DriverCache().find(path);
+    if (it != DriverCache().end() && it->second.file == IdentityOf(st)) {
+      *d = it->second.record;
+      return EqualNoCase(d->name, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
+  }
   std::vector<uint8_t> bytes;
-  int err = ReadFileBounded(DriverPath(name), kMaxRecordBytes, &bytes);
+  int err = ReadFileBounded(path, kMaxRecordBytes, &bytes, &st);
   if (err == ENOENT) return ERROR_FILE_NOT_FOUND;
   if (err != 0) return ERROR_INVALID_DATA;
   *d = DriverRecord();
   if (!DecodeDriver(bytes, d)) return ERROR_INVALID_DATA;
+  {
+    std::lock_guard<std::mutex> guard(PrinterCacheLock());
+    auto& cache = DriverCache();
+    if (cache.size() >= kMaxCachedPrinters) cache.clear();
+    cache[path] = CachedDriver{IdentityOf(st), *d};
+  }
   if (!EqualNoCase(d->name, name)) return ERROR_FILE_NOT_FOUND;
   return ERROR_SUCCESS;
 }
@@ -1013,6 +1045,10 @@ BOOL AddPrinterDriverW(LPCWSTR server, DWORD level, LPBYTE info) {
   if (LoadDriver(d.name, &existing) == ERROR_FILE_NOT_FOUND && access(DriverPath(d.name).c_str(), F_OK) == 0) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> cacheGuard(PrinterCacheLock());
+    DriverCache().erase(DriverPath(d.name));
   }
   if (DWORD err = WriteRecord(DriverPath(d.name), EncodeDriver(d))) {
     SetLastError(err);

@@ -330,6 +330,8 @@ void WidenTexts(BDD* h) {
   UnlockSectionHandles(h->Sect, kBddSectionCount, p);
 }
 
+constexpr size_t kMaxDescriptionBytes = size_t{16} << 20;
+
 // An open descriptor of a regular file, or -1 with the reason; opening
 // does not wait for a FIFO's writer.
 int OpenRegular(const char* path, std::string* why) {
@@ -430,6 +432,11 @@ int RunDump(int argc, char** argv) {
       if (!ok) std::fprintf(stderr, "orqpdd: %s: not a configuration cache (%s)\n", file, why);
     }
   } else if (const int fd = OpenRegular(file, &unreadable); fd < 0) {
+    ok = false;
+  } else if (struct stat st {}; ::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) > kMaxDescriptionBytes) {
+    // The same limit as orqprint install.
+    unreadable = "larger than any description (" + std::to_string(kMaxDescriptionBytes >> 20) + " MiB)";
+    ::close(fd);
     ok = false;
   } else {
     ::close(fd);

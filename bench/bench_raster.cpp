@@ -1,6 +1,6 @@
 // bench-libs: orqgfx_objs orq_spool_double
-// Raster output: the two row codings against memcpy of the same rows, and
-// host halftoning, on photo, text-like and blank rows of a 600-dpi A4 page
+// Raster output: the two row codings, the DeltaRow bound and the whole
+// image writer against memcpy of the same rows, and host halftoning, on photo, text-like and blank rows of a 600-dpi A4 page
 // (4960 pixels: 14880 bytes of RGB, 4960 of gray).
 //
 //   build/ci/bin/bench_raster --benchmark_counters_tabular=true
@@ -107,6 +107,65 @@ void DeltaRow(benchmark::State& state) {
   state.SetLabel(Name(kind));
 }
 
+// The quick lower bound of a row's DeltaRow length, which decides whether
+// a row of a DeltaRow image is coded at all.
+void DeltaRowLeastBound(benchmark::State& state) {
+  const auto kind = static_cast<Kind>(state.range(0));
+  const DWORD n = 3 * kPixels;
+  const auto rows = MakeRows(kind, n);
+  std::vector<BYTE> zero(n, 0);
+  for (auto _ : state) {
+    const BYTE* seed = zero.data();
+    for (const auto& row : rows) {
+      benchmark::DoNotOptimize(DeltaRowLeast(seed, row.data(), n));
+      seed = row.data();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRows * n);
+  state.SetLabel(Name(kind));
+}
+
+// The image writer as a job uses it: every row of a band through the block
+// writer of a DeltaRow image (its first row all zeros decides the coding),
+// the blocks sent to a sink that drops them; `ratio` is the bytes sent
+// over the raw rows.
+BOOL CountingSink(void* owner, const BYTE*, LONG length) {
+  *static_cast<size_t*>(owner) += static_cast<size_t>(length);
+  return TRUE;
+}
+
+void ImageRows(benchmark::State& state) {
+  const auto kind = static_cast<Kind>(state.range(0));
+  const DWORD n = 3 * kPixels;
+  auto rows = MakeRows(kind, n);
+  rows[0].assign(n + 4, 0);
+  size_t sent = 0;
+  BYTE cmd[kPxlCmdBufSize];
+  PXLWRITER xl;
+  PCL6_InitWriter(&xl, cmd, CountingSink, &sent);
+  xl.dwClassLevel = 30;
+  COMPBUFS bufs{};
+  const DWORD limit = PDL_MaxDeltaRowSize(n);
+  CompBuffersAlloc(&bufs, limit);
+  bufs.dwDeltaLimit = limit;
+  const DWORD capacity = ImageBlockCapacity(n, kRows);
+  std::vector<BYTE> block(capacity + 1), raw(capacity);
+  for (auto _ : state) {
+    IMAGEBLOCK blk{};
+    blk.pBlock = block.data();
+    blk.pRaw = raw.data();
+    blk.dwCapacity = capacity;
+    blk.wBlockHeight = kRows;
+    blk.bCompMode = kCompUndecided;
+    std::memset(bufs.pSeed, 0, n);
+    for (const auto& row : rows) ScanWriteRow(&xl, &blk, &bufs, row.data(), bufs.pSeed, n);
+  }
+  CompBuffersFree(&bufs);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRows * n);
+  state.counters["ratio"] = static_cast<double>(sent) / (static_cast<double>(state.iterations()) * kRows * n);
+  state.SetLabel(Name(kind));
+}
+
 // Host halftoning of gray rows through a built-in 16 x 16 screen and the
 // 8 x 8 one; the row output (outside an image) takes the rows and drops
 // them.
@@ -133,6 +192,8 @@ void Halftone(benchmark::State& state) {
 BENCHMARK(Memcpy)->DenseRange(kPhoto, kBlank);
 BENCHMARK(Rle)->DenseRange(kPhoto, kBlank);
 BENCHMARK(DeltaRow)->DenseRange(kPhoto, kBlank);
+BENCHMARK(DeltaRowLeastBound)->DenseRange(kPhoto, kBlank);
+BENCHMARK(ImageRows)->DenseRange(kPhoto, kBlank);
 BENCHMARK(Halftone)->ArgsProduct({{kPhoto, kText, kBlank}, {0, 7}});
 
 BENCHMARK_MAIN();

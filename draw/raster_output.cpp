@@ -547,6 +547,8 @@ LONG OutputRaster(PDEV* pdev, CLIPOBJ* pco, const ULONG* brushColour, LONG srcX,
     blk->dwImageBytes = rowBytes * static_cast<DWORD>(imageHeight);
     blk->dwCapacity = ImageBlockCapacity(rowBytes, static_cast<DWORD>(imageHeight));
     blk->pBlock = Alloc<BYTE>(blk->dwCapacity + 1);
+    // Without room for the raw rows every block simply goes coded.
+    blk->pRaw = blk->pBlock ? Alloc<BYTE>(blk->dwCapacity) : nullptr;
     blk->bCompMode = kCompUndecided;
   }
   if (blk && blk->pBlock) {
@@ -555,6 +557,7 @@ LONG OutputRaster(PDEV* pdev, CLIPOBJ* pco, const ULONG* brushColour, LONG srcX,
     if (!cache->pfnStretcher) GetStretcher(pdev, info);
     result = cache->pfnStretcher(pdev, info, table);
     FreeLocked(blk->pBlock);
+    if (blk->pRaw) FreeLocked(blk->pRaw);
   }
   // A failed block allocation has written BeginImage already: the image is
   // closed empty and the answer is 0.

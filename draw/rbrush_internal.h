@@ -37,7 +37,9 @@ struct tagRBRUSH {
   // and its colour word (the colour of palette entry 0: a hatch's lines).
   DWORD dwStyle;
   DWORD dwColor;
-  BYTE ajBits[4];  // the rows (padded to 4 bytes, at least 4 bytes), then the palette
+  // The rows (padded to 4 bytes, at least 4 bytes), then the palette: the
+  // variable-length tail of the record, as long as its allocation.
+  BYTE ajBits[];
 };
 using RBRUSH = tagRBRUSH;
 

@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/kernel.h"
 #include "render/pxl_operators.h"
+#include "render/pxl_wire.h"
 #include "scan_compress_internal.h"
 
 namespace {
@@ -98,6 +103,28 @@ inline uint64_t NonZeroBytes(uint64_t x) {
   return (((x & kLow7) + kLow7) | x) & ~kLow7;
 }
 
+#if defined(__SSE2__)
+// Bit k set where a[k] == b[k], for k < 64: sixteen bytes a compare.
+inline uint64_t Equal64(const BYTE* a, const BYTE* b) {
+  uint64_t bits = 0;
+  for (int w = 0; w < 4; ++w) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * w));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * w));
+    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * w);
+  }
+  return bits;
+}
+
+// Bit k set where p[k] == p[k + 1], for k < 64 (reads p[0..64]).
+inline uint64_t EqualNext64(const BYTE* p) {
+  return Equal64(p, p + 1);
+}
+
+// Bit k set where row[k] != seed[k], for k < 64.
+inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
+  return ~Equal64(row, seed);
+}
+#else
 // Bit k set where p[k] == p[k + 1], for k < 64 (reads p[0..64]).
 inline uint64_t EqualNext64(const BYTE* p) {
   uint64_t bits = 0;
@@ -112,6 +139,23 @@ inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
 #pragma GCC unroll 8
   for (int w = 0; w < 8; ++w) bits |= ByteBits(NonZeroBytes(Load8(row + 8 * w) ^ Load8(seed + 8 * w))) << (8 * w);
   return bits;
+}
+#endif
+
+// Every command start of a window from the starts of its runs: every 8th
+// byte on while a run goes on (`more`: bit q set when bytes q - 8 .. q all
+// changed), in three doubling steps rather than a loop.
+inline uint64_t CommandStarts(uint64_t runStarts, uint64_t changed) {
+  const uint64_t two = changed & (changed << 1);
+  const uint64_t four = two & (two << 2);
+  const uint64_t more = ((four & (four << 4)) << 1) & changed;
+  uint64_t starts = runStarts;
+  starts |= (starts << 8) & more;
+  const uint64_t more16 = more & (more << 8);
+  starts |= (starts << 16) & more16;
+  const uint64_t more32 = more16 & (more16 << 16);
+  starts |= (starts << 32) & more32;
+  return starts;
 }
 
 // Number of bytes equal to row[i] from i on (within n).
@@ -185,14 +229,48 @@ bool DeltaCommand(BYTE* out, DWORD& used, DWORD limit, DWORD offset, const BYTE*
   return true;
 }
 
+// DeltaRow commands that replace every byte of the row, 8 at a time.
+DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n) {
+  DWORD used = 0;
+  for (DWORD at = 0; at < n; at += 8) {
+    const DWORD count = n - at < 8 ? n - at : 8;
+    out[used++] = static_cast<BYTE>((count - 1) << 5);
+    std::memcpy(out + used, row + at, count);
+    used += count;
+  }
+  return used;
+}
+
 void FlushBlock(PXLWRITER* xl, IMAGEBLOCK* blk, bool final) {
-  PCLReadImage(xl, blk->wStartLine, static_cast<WORD>(blk->wRowCount - blk->wStartLine), blk->bCompMode, 4);
-  WriteEmbedHeader(xl, blk->dwFill);
-  CompWrite(xl, blk->pBlock, blk->dwFill);
+  const bool raw =
+      blk->bRawBlock || (blk->pRaw && blk->dwRawFill != kRawOverflow && blk->dwRawFill < blk->dwFill);
+  // The printer's DeltaRow seed stays the last row it decoded by DeltaRow:
+  // after rows coded against the seed but sent uncoded it no longer
+  // matches the coder's.  (The rows of a raw block never moved the seed.)
+  if (raw && !blk->bRawBlock && blk->bCompMode == kCompDeltaRow) blk->bSeedStale = 1;
+  const BYTE mode = raw ? static_cast<BYTE>(pxl::eNoCompression) : blk->bCompMode;
+  const DWORD length = raw ? blk->dwRawFill : blk->dwFill;
+  PCLReadImage(xl, blk->wStartLine, static_cast<WORD>(blk->wRowCount - blk->wStartLine), mode, 4);
+  WriteEmbedHeader(xl, length);
+  CompWrite(xl, raw ? blk->pRaw : blk->pBlock, length);
   if (!final) {
     blk->wStartLine = blk->wRowCount;
     blk->dwFill = 0;
+    blk->dwRawFill = 0;
+    blk->bRawBlock = 0;
   }
+}
+
+// The row as it goes uncoded: its bytes and zeros up to a multiple of 4.
+void AppendRaw(IMAGEBLOCK* blk, const BYTE* row, DWORD n, DWORD pad) {
+  if (!blk->pRaw || blk->dwRawFill == kRawOverflow) return;
+  if (blk->dwCapacity - blk->dwRawFill < n + pad) {
+    blk->dwRawFill = kRawOverflow;
+    return;
+  }
+  std::memcpy(blk->pRaw + blk->dwRawFill, row, n);
+  std::memset(blk->pRaw + blk->dwRawFill + n, 0, pad);
+  blk->dwRawFill += n + pad;
 }
 
 void Append(IMAGEBLOCK* blk, const BYTE* data, DWORD n) {
@@ -261,6 +339,50 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
   return pb.full() ? kCodingRefused : pb.used();
 }
 
+// Bit counts take the machine's own instruction where it has one.
+// (Not under the sanitizers, whose set-up the clones' resolver would run
+// before.)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ORQ_NO_CLONES 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__) && !defined(ORQ_NO_CLONES)
+#define ORQ_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define ORQ_POPCOUNT_CLONES
+#endif
+
+ORQ_POPCOUNT_CLONES DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
+  DWORD changed = 0, commands = 0;
+  uint64_t carry = 0;  // byte 63 of the previous window changed
+  DWORD i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const uint64_t m = Changed64(row + i, seed + i);
+    if (!m) {
+      carry = 0;
+      continue;
+    }
+    // Starts of the runs that begin in the window, then every 8th byte of
+    // them; a run from the previous window adds no starts (a lower bound).
+    const uint64_t starts = CommandStarts(m & ~((m << 1) | carry), m);
+    changed += static_cast<DWORD>(std::popcount(m));
+    commands += static_cast<DWORD>(std::popcount(starts));
+    carry = m >> 63;
+  }
+  for (DWORD run = 0; i < n; ++i) {
+    if (row[i] == seed[i]) {
+      run = 0;
+      carry = 0;
+      continue;
+    }
+    ++changed;
+    if (!carry && run % 8 == 0) ++commands;
+    ++run;
+  }
+  return changed + commands;
+}
+
 DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
   if (classLevel < 21) return kCodingRefused;
   // Every command takes the changed bytes from the first change after the
@@ -268,9 +390,12 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
   DWORD used = 0;
   DWORD last = 0;  // end of the previous command
   DWORD i = 0;     // where the search for the next change goes on
-  // Windows of 64 bytes as one bit per byte (set: changed).  A command
-  // that starts in the first 57 bytes has all its bytes in the window;
-  // later starts open the next window.
+  // Windows of 64 bytes as one bit per byte (set: changed).  Every window
+  // starts where a command starts (or at a changed byte after unchanged
+  // ones), and all its command starts are worked out at once: the start of
+  // every run of changes, then every 8th byte on while the run goes on.  A
+  // command that starts in the first 57 bytes has all its bytes in the
+  // window; later starts open the next window.
   while (i + 64 <= n) {
     // Unchanged spans go by a word at a time before a window is built.
     const uint64_t x = Load8(row + i) ^ Load8(seed + i);
@@ -281,10 +406,12 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
     i += FirstByte(x);
     if (i + 64 > n) break;
     const uint64_t changed = Changed64(row + i, seed + i);
-    uint64_t todo = changed;
-    while (todo) {
-      const DWORD j = static_cast<DWORD>(std::countr_zero(todo));
-      if (j > 56) break;
+    const uint64_t starts = CommandStarts(changed & ~(changed << 1), changed);  // bit 0 counts as a run start
+    uint64_t here = starts & ((uint64_t{1} << 57) - 1);
+    const BYTE* base = row + i;
+    while (here) {
+      const DWORD j = static_cast<DWORD>(std::countr_zero(here));
+      here &= here - 1;
       const DWORD run = static_cast<DWORD>(std::countr_zero(~(changed >> j)));
       const DWORD count = run < 8 ? run : 8;
       const DWORD at = i + j;
@@ -293,17 +420,16 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
         // Header and a whole word; the bytes past `count` are overwritten
         // by what follows.
         out[used] = static_cast<BYTE>((count - 1) << 5 | offset);
-        const uint64_t w = Load8(row + at);
+        const uint64_t w = Load8(base + j);
         std::memcpy(out + used + 1, &w, 8);
         used += 1 + count;
       } else if (!DeltaCommand(out, used, limit, offset, row + at, count)) {
         return kCodingRefused;
       }
       last = at + count;
-      // Clear the bits below the command's end (1 to 64), without a branch.
-      todo = changed & ((~0ull << (j + count - 1)) << 1);
     }
-    i += todo ? static_cast<DWORD>(std::countr_zero(todo)) : 64;
+    const uint64_t later = starts & ~((uint64_t{1} << 57) - 1);
+    i += later ? static_cast<DWORD>(std::countr_zero(later)) : 64;
   }
   // The rest of the row, a word or a byte at a time.
   if (i < last) i = last;
@@ -372,6 +498,26 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   // A DeltaRow row carries a 16-bit length: rows whose worst case does not
   // fit it are never coded that way, so a sticky image never meets one.
   const bool deltaFits = bufs->dwDeltaLimit - 1 <= 0xFFFF && bufs->dwDeltaLimit <= bufs->cbEach;
+  const bool rawRoom = blk->pRaw && n + pad <= blk->dwCapacity;
+  if (sticky && deltaFits && rawRoom && DeltaRowLeast(seed, row, n) + 2 > n + pad) {
+    // Coded, the row would be larger than it is: it goes uncoded, with the
+    // rows next to it that do the same.  The coder's seed follows the rows,
+    // to judge the next ones by; the printer's stays the last DeltaRow row,
+    // so the next coded row goes whole.
+    const bool open = blk->wRowCount > blk->wStartLine;
+    if (open && (!blk->bRawBlock || blk->dwCapacity - blk->dwRawFill < n + pad)) FlushBlock(xl, blk, false);
+    blk->bRawBlock = 1;
+    AppendRaw(blk, row, n, pad);
+    std::memcpy(seed, row, n);
+    blk->bSeedStale = 1;
+    ++blk->wRowCount;
+    if (blk->wRowCount >= blk->wBlockHeight) FlushBlock(xl, blk, true);
+    xl->dwPageFlags |= kGsRasterRows;
+    return TRUE;
+  }
+  // A row that codes smaller ends a block of uncoded rows.
+  if (blk->bRawBlock && blk->wRowCount > blk->wStartLine) FlushBlock(xl, blk, false);
+  blk->bRawBlock = 0;
   if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {
     d = DeltaRowComp(bufs->pDeltaRow, seed, row, n, bufs->dwDeltaLimit, xl->dwClassLevel);
     if (d != kCodingRefused && d + 2 > blk->dwCapacity) d = kCodingRefused;
@@ -390,12 +536,18 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
     const bool delta = d != kCodingRefused && (d <= r || sticky);
     const DWORD coded = delta ? d + 2 : r;
     if (blk->dwCapacity - blk->dwFill < coded && blk->dwFill) FlushBlock(xl, blk, false);
+    // After rows coded against the seed went uncoded the row goes whole,
+    // right whatever seed the printer holds.  The block is empty then (the
+    // seed turns stale only when a block goes), and n + n / 8 + 1 bytes
+    // fit both the limit and the block.
+    if (delta && blk->bSeedStale) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
     if (delta) {
       blk->bCompMode = kCompDeltaRow;
       AppendByte(blk, static_cast<BYTE>(d));
       AppendByte(blk, static_cast<BYTE>(d >> 8));
       Append(blk, bufs->pDeltaRow, d);
       std::memcpy(seed, row, n);
+      blk->bSeedStale = 0;
     } else {
       blk->bCompMode = kCompRLE;
       Append(blk, bufs->pRLE, r);
@@ -417,6 +569,7 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
     }
   }
 
+  AppendRaw(blk, row, n, pad);
   ++blk->wRowCount;
   if (blk->wRowCount >= blk->wBlockHeight) FlushBlock(xl, blk, true);
   xl->dwPageFlags |= kGsRasterRows;

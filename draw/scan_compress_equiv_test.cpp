@@ -109,6 +109,11 @@ Bytes MakeRow(std::mt19937& rng, int kind, DWORD n) {
 Bytes Vary(std::mt19937& rng, const Bytes& seed, int kind) {
   Bytes row = seed;
   const DWORD n = static_cast<DWORD>(seed.size());
+  if (kind == 4) {  // photo rows: nearly every byte changes
+    for (DWORD i = 0; i < n; ++i)
+      if (rng() % 9) row[i] ^= static_cast<BYTE>(1 + rng() % 255);
+    return row;
+  }
   const unsigned every = kind == 0 ? 2 : kind == 1 ? 9 : kind == 2 ? 70 : 700;
   for (DWORD i = 0; i < n; ++i) {
     if (rng() % every) continue;
@@ -149,13 +154,15 @@ TEST(ScanCompressEquivalence, DeltaRowMatchesByteCoder) {
   for (DWORD n : {511u, 512u, 513u, 1000u, 4097u, 14880u}) lengths.push_back(n);
   Bytes ref;
   for (DWORD n : lengths) {
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
       Bytes seed(n);
       for (BYTE& b : seed) b = rng() % 3 ? 0xFF : static_cast<BYTE>(rng());
       const Bytes row = Vary(rng, seed, kind);
       // The full limit, and tight ones that refuse at different commands.
       const DWORD full = PDL_MaxDeltaRowSize(n);
       const DWORD want = RefDeltaRow(ref, seed.data(), row.data(), n, full);
+      // The quick bound never exceeds the coded length.
+      ASSERT_LE(DeltaRowLeast(seed.data(), row.data(), n), want) << "n " << n << " kind " << kind;
       for (DWORD limit : {full, want, want ? want - 1 : 0u, want / 2, 9u}) {
         Bytes out(full);
         const DWORD got = DeltaRowComp(out.data(), seed.data(), row.data(), n, limit, 30);

@@ -14,6 +14,10 @@
 // Answer of a coding that does not pay or is not allowed.
 inline constexpr DWORD kCodingRefused = 0x7FFFFFFF;
 
+// The uncoded rows of a block no longer fit its raw buffer (the coded
+// block, which always fits, is then the smaller).
+inline constexpr DWORD kRawOverflow = 0xFFFFFFFF;
+
 // Compression modes of the image block (CompressMode values where sent).
 inline constexpr BYTE kCompUndecided = 255;
 inline constexpr BYTE kCompRLE = 1;       // published value, never changes
@@ -32,13 +36,17 @@ inline constexpr DWORD kCompWritePiece = 20480;
 // at BeginImage; exists only during one image.
 struct tagIMAGEBLOCK {
   BYTE* pBlock;        // capacity + 1 bytes, zero-filled; null outside an image
+  BYTE* pRaw;          // the block's rows uncoded (capacity bytes), or null: always coded
   DWORD dwCapacity;    // bytes a block may hold
   DWORD dwImageBytes;  // padded row bytes x rows
   DWORD dwFill;        // bytes in the block
+  DWORD dwRawFill;     // bytes in pRaw, or kRawOverflow once its rows no longer fit
   WORD wBlockHeight;   // rows of the image
   WORD wRowCount;      // rows coded so far
   WORD wStartLine;     // first image row of the block
   BYTE bCompMode;      // kCompUndecided, kCompRLE or kCompDeltaRow
+  BYTE bSeedStale;     // an uncoded block went out: the printer's seed is not the coder's
+  BYTE bRawBlock;      // the block holds only rows that DeltaRow would make larger
 };
 using IMAGEBLOCK = tagIMAGEBLOCK;
 
@@ -62,6 +70,11 @@ DWORD PDL_MaxDeltaRowSize(DWORD n);
 // coded length, or kCodingRefused when it would reach n bytes.
 DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad);
 
+// At most the length DeltaRowComp gives the row against the seed (every
+// changed byte and one command byte per command; offset extensions left
+// out), worked out without coding it.
+DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n);
+
 // DeltaRow commands of the row against the seed into `out` (`limit`
 // bytes): the coded length (0 for an unchanged row), or kCodingRefused
 // below class level 21 or when the commands would not fit the limit.
@@ -72,7 +85,10 @@ BOOL CompBuffersAlloc(COMPBUFS* bufs, DWORD size);
 void CompBuffersFree(COMPBUFS* bufs);
 
 // Codes one row into the image's blocks, sending every full block (and the
-// last one) as ReadImage with its data.  Always 1.
+// last one) as ReadImage with its data.  A block whose coded rows come to
+// more bytes than the rows themselves goes uncoded (CompressMode 0) when
+// the block keeps its raw rows; the image's coding stays what its first
+// row chose.  Always 1.
 BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BYTE* row, BYTE* seed, DWORD n);
 
 // Capacity of the image's block for rows of `rowBytes` bytes (padded to 4)

@@ -21,7 +21,7 @@ using Rows = std::vector<Bytes>;
 
 // Writes one 8-bit gray image of the rows through the block writer, as
 // OutputRaster sets it up; answers the image's bytes.
-Bytes WriteImage(const Rows& rows, LONG classLevel, raster_test::CaptureWriter* keep = nullptr) {
+Bytes WriteImage(const Rows& rows, LONG classLevel, raster_test::CaptureWriter* keep = nullptr, bool raw = false) {
   raster_test::CaptureWriter local(classLevel);
   raster_test::CaptureWriter& w = keep ? *keep : local;
   const DWORD n = static_cast<DWORD>(rows[0].size());
@@ -39,6 +39,8 @@ Bytes WriteImage(const Rows& rows, LONG classLevel, raster_test::CaptureWriter* 
   blk.dwCapacity = ImageBlockCapacity(padded, static_cast<DWORD>(rows.size()));
   Bytes block(blk.dwCapacity + 1);
   blk.pBlock = block.data();
+  Bytes rawRows(blk.dwCapacity);
+  if (raw) blk.pRaw = rawRows.data();
   blk.wBlockHeight = static_cast<WORD>(rows.size());
   blk.bCompMode = kCompUndecided;
 
@@ -252,6 +254,50 @@ TEST(ScanWriteRow, BlocksSplitWhenFull) {
   EXPECT_EQ(DecodeImage(bytes).rows, rows);
 }
 
+// A block whose coding comes to more than its rows goes uncoded; the image
+// keeps the coding its first row chose, and a DeltaRow row after uncoded
+// rows must not lean on a seed the printer does not hold.
+TEST(ScanWriteRow, BlocksLargerCodedGoUncoded) {
+  std::mt19937 rng(3);
+  auto noise = [&](size_t n) {
+    Bytes r(n);
+    for (BYTE& b : r) b = static_cast<BYTE>(rng());
+    return r;
+  };
+  struct Case {
+    const char* what;
+    Rows rows;
+    LONG level;
+    std::vector<uint8_t> modes;
+  };
+  Rows noisy;  // 3000-byte rows: six to a block
+  for (int i = 0; i < 12; ++i) noisy.push_back(noise(3000));
+  Rows settled = noisy;  // noise, then rows equal to the last noisy one
+  for (int i = 0; i < 12; ++i) settled.push_back(noisy.back());
+  Rows flat(12, Bytes(3000, 9));
+  Rows banded(3, Bytes(3000, 0));  // zero rows, the noise, then its last row again
+  banded.insert(banded.end(), settled.begin(), settled.end());
+  const Case cases[] = {
+      {"noise, DeltaRow image", noisy, 30, {0, 0, 0}},
+      {"noise, RLE image", noisy, 20, {0, 0}},
+      {"noise then unchanged rows", settled, 30, {0, 0, 0, 3}},
+      {"coded rows, noise, unchanged rows", banded, 30, {3, 0, 0, 3}},
+      {"rows that code small", flat, 30, {1}},
+      {"short literal rows", Rows(4, Bytes{1, 2, 3, 4, 5, 6}), 20, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = WriteImage(c.rows, c.level, nullptr, true);
+    const Decoded d = DecodeImage(bytes);
+    EXPECT_EQ(d.fault, "");
+    EXPECT_EQ(d.modes, c.modes);
+    EXPECT_EQ(d.rows, c.rows);
+    // Never more than the raw rows (with their padding) and the operators.
+    const size_t rawBytes = c.rows.size() * ((c.rows[0].size() + 3) / 4 * 4);
+    EXPECT_LE(bytes.size(), rawBytes + 64 + 32 * c.modes.size());
+  }
+}
+
 TEST(CompWrite, LongBlocksGoInPieces) {
   raster_test::CaptureWriter w;
   Bytes data(50000, 1);
@@ -311,15 +357,16 @@ TEST(ScanWriteRow, RoundTrip) {
   for (size_t n : {255u, 256u, 257u, 1021u, 4099u, 14880u}) lengths.push_back(n);
   for (LONG level : {20, 21, 30}) {
     for (size_t n : lengths) {
-      for (int first = 0; first < 5; ++first) {
+      for (int first = 0; first < 10; ++first) {
+        const bool raw = first >= 5;  // blocks may also go uncoded
         Rows rows;
         Bytes prev(n, 0);
         const int count = n > 1000 ? 4 : 7;
         for (int i = 0; i < count; ++i) {
-          prev = rowOf(n, i == 0 ? first : static_cast<int>(rng() % 5), prev);
+          prev = rowOf(n, i == 0 ? first % 5 : static_cast<int>(rng() % 5), prev);
           rows.push_back(prev);
         }
-        const Decoded d = DecodeImage(WriteImage(rows, level));
+        const Decoded d = DecodeImage(WriteImage(rows, level, nullptr, raw));
         ASSERT_EQ(d.fault, "") << "level " << level << " n " << n << " first " << first;
         ASSERT_EQ(d.rows, rows) << "level " << level << " n " << n << " first " << first;
         if (level == 20) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <cstdlib>
 #include <string>
 
 #include "platform/files.h"
@@ -30,7 +31,9 @@ constexpr const char16_t* kHosts[] = {u"Arial",  u"Arial Black",     u"Courier N
 // that its INI file is C:\WINDOWS\FUZZ.INI.
 HANDLE Printer() {
   static const HANDLE printer = [] {
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    // $TMPDIR when set (the fuzz script's folder for the run).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string root = base + "/orq-fuzz-fontsubst-" + std::to_string(getuid());
     mkdir(root.c_str(), 0700);
     struct stat st;

@@ -5,7 +5,9 @@
 // for, the capability queries and the document events of a printer of a
 // small description (with the minimal plug-in beside it).  Nothing may be
 // read or written past the devmode's end or an output buffer's, and no
-// block may be left behind.
+// block may be left behind: the same input given again leaves as many
+// blocks as the first time (what the process keeps, such as the loaded
+// configuration, may change with one input, never grow with each).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -67,11 +69,8 @@ void ConvertToAskedSize(DEVMODEW* in, DWORD mode) {
   DrvConvertDevMode(g_name.data(), in, o, &needed, mode);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = SetUpOnce();
-  (void)ready;
+// Every entry point, once, on the devmode of the input.
+void Exercise(const uint8_t* data, size_t size) {
   constexpr size_t kHeader = offsetof(DEVMODEW, dmFields);
   std::vector<uint8_t> head(kHeader, 0);
   std::memcpy(head.data(), data, size < kHeader ? size : kHeader);
@@ -84,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(bytes.data(), data, size < total ? size : total);
   auto* in = reinterpret_cast<DEVMODEW*>(bytes.data());
 
-  const uint32_t blocks = OrqGlobalLiveCount();
   // The query reads the fields it tests only when the header holds them.
   if (dm_size >= offsetof(DEVMODEW, dmYResolution)) {
     DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, g_printer, in, nullptr, 0, 0};
@@ -103,6 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DEVMODEW* copy = nullptr;
   DrvDocumentEvent(g_printer, 0, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof copy, &copy);
   DrvDocumentEvent(g_printer, 0, DOCUMENTEVENT_CREATEDCPOST, sizeof copy, &copy, 0, nullptr);
-  if (OrqGlobalLiveCount() != blocks) abort();  // an entry point left a block behind
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = SetUpOnce();
+  (void)ready;
+  Exercise(data, size);
+  const uint32_t blocks = OrqGlobalLiveCount();
+  Exercise(data, size);
+  if (OrqGlobalLiveCount() > blocks) abort();  // an entry point left a block behind
   return 0;
 }

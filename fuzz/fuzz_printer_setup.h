@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,14 @@
 #include "platform/store.h"
 
 namespace fuzz_setup {
+
+// Where the targets keep their stores: $TMPDIR when it is set (the fuzz
+// script gives each run a folder of its own there and removes it, however
+// a target ends), else /tmp.
+inline std::string TempBase() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
 
 inline std::string& Root() {
   static std::string root;
@@ -38,7 +47,7 @@ inline void WriteStoreFile(const std::u16string& path, const void* data, size_t 
 // Installs printer "Fuzz" of the description `pdd` (C:\drivers\fuzz.pdd)
 // in a fresh root named after `tag`; answers its handle.
 inline HANDLE InstallPrinter(const char* tag, const char* pdd, size_t pdd_size) {
-  std::string pattern = std::string("/tmp/orq-fuzz-") + tag + "-XXXXXX";
+  std::string pattern = TempBase() + "/orq-fuzz-" + tag + "-XXXXXX";
   if (!mkdtemp(pattern.data())) abort();
   Root() = pattern;
   atexit(RemoveRoot);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <cstdlib>
 #include <string>
 
 #include "platform/profile.h"
@@ -19,7 +20,9 @@ const std::string& Root() {
   static const std::string root = [] {
     // A memory file system where there is one (the writer syncs every
     // file), in one folder per user that later runs reuse.
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    // $TMPDIR when set (the fuzz script's folder for the run).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string root = base + "/orq-fuzz-profile-" + std::to_string(getuid());
     mkdir(root.c_str(), 0700);
     struct stat st;

@@ -1,12 +1,16 @@
 // fuzz-libs: pxldecoder
 // The PJL + PCL XL decoder on arbitrary bytes, as whole streams and as
-// stream-body fragments.  Whatever it reports must lie inside the input.
+// stream-body fragments.  Whatever it reports must lie inside the input;
+// the rasters it finds are rebuilt and made into pictures as pxldump
+// --images does (rasters with a fault are skipped there).
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "pxldump/decoder.h"
+#include "pxldump/images.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool fragment : {false, true}) {
@@ -18,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)pxldump::FormatOperator(op);
     }
     if (s.fault && s.fault->offset > size) __builtin_trap();
+    for (const pxldump::Raster& r : pxldump::ExtractRasters(s, data, size)) {
+      if (!r.fault.empty()) continue;
+      if (r.pixels.size() != r.RowBytes() * r.height) __builtin_trap();
+      std::string ext;
+      (void)pxldump::ToPnm(r, &ext);
+    }
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ void RemoveRoot() {
 }
 
 bool SetUpOnce() {
-  char pattern[] = "/tmp/orq-fuzz-spool-XXXXXX";
-  if (!mkdtemp(pattern)) abort();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orq-fuzz-spool-XXXXXX";
+  if (!mkdtemp(pattern.data())) abort();
   g_root = pattern;
   atexit(RemoveRoot);
   OrqSetStoreRoot(g_root.c_str());

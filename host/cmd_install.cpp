@@ -42,6 +42,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "job_options.h"
+#include "input_file.h"
 #include "orqui_library.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
@@ -107,15 +108,12 @@ struct Plan {
   std::u16string driver;  // the driver's name: the description's product, else its file name
 };
 
-bool ReadWholeFile(const fs::path& path, std::string* out) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in.good() && !in.eof()) return false;
-  *out = s.str();
-  return out->size() <= kMaxDescriptionBytes;
+// A description is read only from a regular file, never past its limit.
+bool ReadWholeFile(const fs::path& path, std::string* out, std::string* why = nullptr) {
+  std::string reason;
+  const bool ok = ReadInputFile(path.string(), kMaxDescriptionBytes, out, &reason);
+  if (why) *why = reason;
+  return ok;
 }
 
 // The names after "*Include:" in a description: the text inside quotes,
@@ -148,8 +146,9 @@ std::vector<std::string> IncludedNames(std::string text) {
 bool CollectIncludes(const fs::path& base_dir, const fs::path& file, int depth, std::set<fs::path>* seen,
                      std::vector<fs::path>* out, std::string* error) {
   std::string text;
-  if (!ReadWholeFile(file, &text)) {
-    *error = file.string() + ": " + (errno ? std::strerror(errno) : "too large for a description");
+  std::string why;
+  if (!ReadWholeFile(file, &text, &why)) {
+    *error = file.string() + ": " + why;
     return false;
   }
   for (const std::string& raw : IncludedNames(text)) {

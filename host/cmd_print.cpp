@@ -37,6 +37,7 @@
 #include "commands.h"
 #include "embedded.h"
 #include "gfx_job.h"
+#include "input_file.h"
 #include "job_options.h"
 #include "page_draw.h"
 #include "page_image.h"
@@ -124,9 +125,6 @@ bool TakeJobOptions(std::vector<std::string>* args, std::vector<std::string>* op
   return true;
 }
 
-// Page scripts are read up to this size.
-constexpr size_t kMaxScriptBytes = 64u << 20;
-
 // "FILE: reason" for a file that cannot be read.
 std::string FileError(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
@@ -152,31 +150,14 @@ bool ReadAllOf(int fd, const std::string& name, std::string* out, std::string* e
   }
 }
 
-// A page script from a regular file ("-": standard input).
+// A page script from a regular file ("-": standard input), at most
+// kMaxScriptBytes.
 bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
   if (path == "-") return ReadAllOf(STDIN_FILENO, "standard input", out, error);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *error = FileError(path, errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (!ok) {
-    *error = FileError(path, errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    *error = FileError(path, EISDIR);
-    ok = false;
-  } else if (!S_ISREG(st.st_mode)) {
-    *error = path + ": not a regular file";
-    ok = false;
-  }
-  if (ok) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    ok = ReadAllOf(fd, path, out, error);
-  }
-  ::close(fd);
-  return ok;
+  std::string why;
+  if (ReadInputFile(path, kMaxScriptBytes, out, &why)) return true;
+  *error = path + ": " + why;
+  return false;
 }
 
 // What an input file is, by its first bytes.
@@ -318,6 +299,8 @@ class TemporaryStore {
     dir_ = buf.data();
     l.store = dir_;
     OrqSetStoreRoot((dir_ + "/store").c_str());
+    // Thrown away with the job: nothing in it needs to reach the disk.
+    OrqSetStoreDurable(false);
     return true;
   }
 

@@ -6,6 +6,7 @@
 // Lengths are points (1/72 inch, decimals allowed) from the top left of
 // the printable area; they become the engine's 28.4 device coordinates at
 // the device's resolution.  docs/page-script.md describes the commands.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +53,15 @@ struct PathState {
 
 // ---- Words ----
 
+// A decimal number, as "12", "-3.5", "+2" or "1e3".
 bool Number(const std::string& word, double* out) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > kMaxPoints) return false;
+  const char* first = word.data();
+  const char* last = first + word.size();
+  if (first != last && *first == '+') ++first;
+  if (first == last || *first == '+') return false;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || end != last || !std::isfinite(v) || std::fabs(v) > kMaxPoints) return false;
   *out = v;
   return true;
 }

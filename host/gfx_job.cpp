@@ -177,7 +177,8 @@ constexpr int kMaxBands = 65536;
 
 // The page's drawing commands, each drawn by its part of the driver.
 bool DrawPage(PageCanvas& canvas, const ScriptPage& page, std::string* error) {
-  for (const ScriptCommand& command : page.commands) {
+  for (size_t n = 0; n < page.CommandCount(); ++n) {
+    const ScriptCommand command = page.Command(n);
     const ScriptCommandSpec* spec = FindScriptCommand(command.name);
     std::string why;
     if (spec && spec->run && !spec->run(canvas, command, &why)) {

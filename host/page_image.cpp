@@ -2,12 +2,17 @@
 
 #include "page_image.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +81,25 @@ bool SizeOk(unsigned long w, unsigned long h, std::string* error) {
     return false;
   }
   return true;
+}
+
+// Deflate shrinks data at most about 1032 to 1: a PNG file smaller than
+// its rows (a filter byte and at least a byte a pixel) over that cannot
+// hold its pixels, whatever its header declares.
+constexpr unsigned long long kDeflateMaxRatio = 1032;
+
+bool PngCanHold(unsigned long long fileBytes, unsigned long w, unsigned long h, std::string* error) {
+  if (fileBytes * kDeflateMaxRatio < (1ull * w + 1) * h) {
+    *error = "the PNG data is cut short (" + std::to_string(w) + " x " + std::to_string(h) + " in " +
+             std::to_string(fileBytes) + " bytes)";
+    return false;
+  }
+  return true;
+}
+
+void GrayPalette(std::vector<ULONG>* palette) {
+  palette->resize(256);
+  for (ULONG i = 0; i < 256; ++i) (*palette)[i] = i * 0x010101u;
 }
 
 void GrayPalette(PageImage* image) {
@@ -284,20 +308,14 @@ BYTE OverWhite(unsigned c, unsigned a) {
   return static_cast<BYTE>((c * a + 255u * (255u - a) + 127u) / 255u);
 }
 
-}  // namespace
-
-bool ReadPng(const std::string& path, PageImage* image, std::string* error) {
+// A PNG from an open file of `fileBytes` bytes (the file stays open).
+bool ReadPngFrom(FILE* file, unsigned long long fileBytes, PageImage* image, std::string* error) {
   PngReader r;
-  r.file = std::fopen(path.c_str(), "rb");
-  if (!r.file) {
-    *error = "not a readable PNG image: cannot be opened";
-    return false;
-  }
+  r.file = file;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, PngError, PngWarning);
   r.info = r.png ? png_create_info_struct(r.png) : nullptr;
   auto done = [&r] {
     if (r.png) png_destroy_read_struct(&r.png, r.info ? &r.info : nullptr, nullptr);
-    std::fclose(r.file);
   };
   PngLayout layout;
   if (!r.info || !PngHeader(&r, &layout) || layout.channels < 1 || layout.channels > 4 ||
@@ -306,7 +324,8 @@ bool ReadPng(const std::string& path, PageImage* image, std::string* error) {
     done();
     return false;
   }
-  if (!SizeOk(layout.width, layout.height, error)) {
+  // Nothing is allocated for the pixels before the file could hold them.
+  if (!SizeOk(layout.width, layout.height, error) || !PngCanHold(fileBytes, layout.width, layout.height, error)) {
     done();
     return false;
   }
@@ -329,7 +348,7 @@ bool ReadPng(const std::string& path, PageImage* image, std::string* error) {
   image->height = static_cast<LONG>(layout.height);
   image->format = gray ? BMF_8BPP : BMF_24BPP;
   image->rowBytes = static_cast<LONG>(size_t{layout.width} * out);
-  image->rows.assign(size_t{layout.width} * layout.height * out, 0);
+  image->rows.resize(size_t{layout.width} * layout.height * out);
   image->palette.clear();
   if (gray) GrayPalette(image);
   const size_t pixels = size_t{layout.width} * layout.height;
@@ -340,6 +359,21 @@ bool ReadPng(const std::string& path, PageImage* image, std::string* error) {
     for (size_t c = 0; c < out; ++c) dst[c] = alpha ? OverWhite(src[c], src[in - 1]) : src[c];
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& path, PageImage* image, std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  const unsigned long long size = ::fstat(fileno(file), &st) == 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+  const bool ok = ReadPngFrom(file, size, image, error);
+  std::fclose(file);
+  return ok;
 }
 
 bool LoadPageImage(const std::string& path, PageImage* image, std::string* error) {
@@ -370,6 +404,12 @@ bool LoadPageImage(const std::string& path, PageImage* image, std::string* error
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     PnmHeader hd;
     if (ParsePnmHeader(head, &hd, &why) && hd.kind >= 4 && (hd.kind == 4 || hd.maxval == 255)) {
+      // The file must hold the pixels before memory is taken for them.
+      const unsigned long long declared = (hd.kind == 4 ? (hd.w + 7) / 8 : hd.w * (hd.kind == 6 ? 3ull : 1ull)) * hd.h;
+      if (static_cast<unsigned long long>(size) < hd.dataOffset + declared) {
+        *error = path + ": the PNM pixels are cut short";
+        return false;
+      }
       ShapeImage(hd, image);
       const size_t need = image->rows.size();
       in.clear();
@@ -389,6 +429,149 @@ bool LoadPageImage(const std::string& path, PageImage* image, std::string* error
   }
   if (!ok) *error = path + ": " + why;
   return ok;
+}
+
+// ---- Page images a band at a time ----
+
+namespace {
+
+// The bytes of one row of a raw PNM file of the header's kind.
+unsigned long long PnmFileRowBytes(const PnmHeader& hd) {
+  if (hd.kind == 4) return (hd.w + 7) / 8;
+  return 1ull * hd.w * (hd.kind == 6 ? 3 : 1) * (hd.maxval > 255 ? 2 : 1);
+}
+
+bool ReadAt(int fd, unsigned long long at, BYTE* out, size_t bytes) {
+  while (bytes) {
+    const ssize_t got = ::pread(fd, out, bytes, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    at += static_cast<unsigned long long>(got);
+    bytes -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+PageImageSource::~PageImageSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PageImageSource::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  auto fail = [&](const std::string& why) {
+    *error = path + ": " + why;
+    return false;
+  };
+  // Not blocking on a FIFO's open: only a regular file is read.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return fail("is a directory");
+  if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+
+  BYTE head[4096];
+  const size_t headBytes = static_cast<size_t>(std::min<unsigned long long>(size, sizeof head));
+  if (!ReadAt(fd_, 0, head, headBytes)) return fail("cannot be read");
+  const bool png = headBytes >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+  std::string why;
+  if (png) {
+    const int copy = ::dup(fd_);
+    FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (!file) {
+      if (copy >= 0) ::close(copy);
+      return fail(std::strerror(errno));
+    }
+    const bool ok = ReadPngFrom(file, size, &whole_, &why);
+    std::fclose(file);
+    if (!ok) return fail(why);
+  } else {
+    PnmHeader hd;
+    if (!ParsePnmHeader(std::string(reinterpret_cast<const char*>(head), headBytes), &hd, &why)) return fail(why);
+    if (hd.kind <= 3) {
+      // Plain samples take at least a byte each: the file must hold them
+      // before they are read whole.
+      const unsigned long long samples = 1ull * hd.w * hd.h * (hd.kind == 3 ? 3 : 1);
+      if (size > kMaxImageFileBytes) return fail("the file is too large");
+      if (size < samples) return fail("the PNM samples are cut short or malformed");
+      std::string bytes(static_cast<size_t>(size), '\0');
+      if (!ReadAt(fd_, 0, reinterpret_cast<BYTE*>(bytes.data()), bytes.size())) return fail("cannot be read");
+      if (!ReadPnm(bytes, &whole_, &why)) return fail(why);
+    } else {
+      fileRowBytes_ = static_cast<size_t>(PnmFileRowBytes(hd));
+      if (size < hd.dataOffset || size - hd.dataOffset < 1ull * fileRowBytes_ * hd.h)
+        return fail("the PNM pixels are cut short");
+      PageImage shape;
+      width_ = static_cast<LONG>(hd.w);
+      height_ = static_cast<LONG>(hd.h);
+      format_ = hd.kind == 4 ? BMF_1BPP : hd.kind == 5 ? BMF_8BPP : BMF_24BPP;
+      rowBytes_ = static_cast<LONG>(hd.kind == 4 ? (hd.w + 7) / 8 : hd.w * (hd.kind == 6 ? 3 : 1));
+      if (hd.kind == 4)
+        palette_ = {0xFFFFFF, 0x000000};  // a set bit is black
+      else if (hd.kind == 5)
+        GrayPalette(&palette_);
+      dataOffset_ = hd.dataOffset;
+      maxval_ = hd.maxval;
+      if (hd.kind != 4 && maxval_ != 255) {
+        levels_.resize(maxval_ + 1);
+        for (unsigned long v = 0; v <= maxval_; ++v) levels_[v] = static_cast<BYTE>(v * 255 / maxval_);
+      }
+      streamed_ = true;
+      return true;
+    }
+  }
+  width_ = whole_.width;
+  height_ = whole_.height;
+  format_ = whole_.format;
+  rowBytes_ = whole_.rowBytes;
+  palette_ = whole_.palette;
+  return true;
+}
+
+const BYTE* PageImageSource::Band(LONG first, LONG count, std::string* error) {
+  if (first < 0 || count <= 0 || first > height_ || count > height_ - first) {
+    *error = path_ + ": no such rows";
+    return nullptr;
+  }
+  const size_t rowBytes = static_cast<size_t>(rowBytes_);
+  if (!streamed_) return whole_.rows.data() + static_cast<size_t>(first) * rowBytes;
+  const size_t bytes = static_cast<size_t>(count) * rowBytes;
+  if (bandBytes_ < bytes) {
+    band_.reset(new (std::nothrow) BYTE[bytes]);  // every byte is written below
+    bandBytes_ = band_ ? bytes : 0;
+    if (!band_) {
+      *error = path_ + ": not enough memory for the image's rows";
+      return nullptr;
+    }
+  }
+  const unsigned long long at = dataOffset_ + 1ull * fileRowBytes_ * static_cast<unsigned long long>(first);
+  const size_t fileBytes = fileRowBytes_ * static_cast<size_t>(count);
+  const bool direct = levels_.empty();  // the file's rows are the rows
+  if (direct) {
+    if (ReadAt(fd_, at, band_.get(), fileBytes)) return band_.get();
+    *error = path_ + ": the PNM pixels are cut short";
+    return nullptr;
+  }
+  fileBand_.resize(fileBytes);
+  if (!ReadAt(fd_, at, fileBand_.data(), fileBytes)) {
+    *error = path_ + ": the PNM pixels are cut short";
+    return nullptr;
+  }
+  const bool wide = maxval_ > 255;
+  const BYTE* p = fileBand_.data();
+  for (size_t i = 0; i < bytes; ++i) {
+    const unsigned long v = wide ? (static_cast<unsigned long>(p[2 * i]) << 8 | p[2 * i + 1]) : p[i];
+    if (v > maxval_) {
+      *error = path_ + ": a PNM sample is above the maximum value";
+      return nullptr;
+    }
+    band_[i] = levels_[v];
+  }
+  return band_.get();
 }
 
 }  // namespace orqprint

@@ -1,6 +1,9 @@
 // The page-script reader.
 #include "page_script.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "cli.h"
@@ -14,12 +17,56 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// A word of the script as a message quotes it: control characters,
+// quotes and backslashes escaped, at most 80 characters in all (then
+// "...").
+std::string Quoted(const std::string& word) {
+  constexpr size_t kMaxQuoted = 80;
+  std::string out;
+  for (const char ch : word) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    char piece[8] = {ch, 0};
+    if (c < 0x20 || c == 0x7F || c == '\'' || c == '\\') std::snprintf(piece, sizeof piece, "\\x%02X", c);
+    if (out.size() + std::strlen(piece) > kMaxQuoted) {
+      out += "...";
+      break;
+    }
+    out += piece;
+  }
+  return out;
+}
+
 bool IsSetting(const std::string& word) {
   size_t eq = word.find('=');
   return eq != std::string::npos && eq > 0;
 }
 
 }  // namespace
+
+ScriptCommand ScriptPage::Command(size_t i) const {
+  const Entry& e = commands_[i];
+  ScriptCommand c;
+  c.line = e.line;
+  c.source = source;
+  const char* p = words_.data() + e.at;
+  for (uint32_t k = 0; k < e.words; ++k) {
+    const size_t len = std::char_traits<char>::length(p);
+    if (k == 0)
+      c.name.assign(p, len);
+    else
+      c.args.emplace_back(p, len);
+    p += len + 1;
+  }
+  return c;
+}
+
+void ScriptPage::AddCommand(const std::string& name, const std::vector<std::string>& words, size_t first,
+                            int lineNumber) {
+  commands_.push_back(
+      Entry{static_cast<uint32_t>(words_.size()), static_cast<uint32_t>(words.size() - first + 1), lineNumber});
+  words_.append(name.c_str(), name.size() + 1);
+  for (size_t k = first; k < words.size(); ++k) words_.append(words[k].c_str(), words[k].size() + 1);
+}
 
 std::span<const ScriptCommandSpec> ScriptCommands() {
   // Each drawing part of the driver lists its commands in a table of its
@@ -87,6 +134,8 @@ bool ParsePageScript(const std::string& text, const std::string& source, std::ve
   int line_number = 0;
   size_t pos = 0;
   std::vector<std::string> words;
+  ScriptCommand command;
+  command.source = source;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -110,7 +159,7 @@ bool ParsePageScript(const std::string& text, const std::string& source, std::ve
       page->source = source;
       page->line = line_number;
       for (size_t i = 1; i < words.size(); ++i) {
-        if (!IsSetting(words[i])) return fail("'" + words[i] + "' is not NAME=VALUE");
+        if (!IsSetting(words[i])) return fail("'" + Quoted(words[i]) + "' is not NAME=VALUE");
         const std::string option = words[i].substr(0, words[i].find('='));
         if (pages->size() > 1 && FirstPageOnly(option))
           return fail("option can only be set on the first page (" + option + ")");
@@ -119,11 +168,14 @@ bool ParsePageScript(const std::string& text, const std::string& source, std::ve
       continue;
     }
     const ScriptCommandSpec* spec = FindScriptCommand(name);
-    if (!spec) return fail("unknown command '" + name + "'");
-    if (!page) return fail("'" + name + "' before the first page (start one with 'page')");
-    ScriptCommand command{name, std::vector<std::string>(words.begin() + 1, words.end()), line_number, source};
+    if (!spec) return fail("unknown command '" + Quoted(name) + "'");
+    if (!page) return fail("'" + Quoted(name) + "' before the first page (start one with 'page')");
+    // One command object for the checks, its buffers kept from line to line.
+    command.name = name;
+    command.args.assign(words.begin() + 1, words.end());
+    command.line = line_number;
     if (spec->check && !spec->check(command, &why)) return fail(why + " (" + spec->usage + ")");
-    page->commands.push_back(std::move(command));
+    page->AddCommand(name, words, 1, line_number);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 // a job behind.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,9 +31,23 @@ struct ScriptCommand {
 struct ScriptPage {
   // NAME=VALUE job options that take effect from this page on.
   std::vector<std::string> settings;
-  std::vector<ScriptCommand> commands;
   std::string source;  // the script's name, for messages
   int line = 0;
+
+  // The page's commands, kept compact (their words in one string) and
+  // made into a ScriptCommand one at a time.
+  size_t CommandCount() const { return commands_.size(); }
+  ScriptCommand Command(size_t i) const;
+  void AddCommand(const std::string& name, const std::vector<std::string>& words, size_t first, int lineNumber);
+
+ private:
+  struct Entry {
+    uint32_t at;     // first byte of the command's words in words_
+    uint32_t words;  // number of words, the name included
+    int line;
+  };
+  std::string words_;  // every word followed by a NUL
+  std::vector<Entry> commands_;
 };
 
 class PageCanvas;  // page_canvas.h

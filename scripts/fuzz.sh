@@ -9,9 +9,13 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 4)}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 shopt -s nullglob
-# Fuzzed readers never touch the user's store.
-export ORQ_ROOT=$(mktemp -d)
-trap 'rm -rf "$ORQ_ROOT"' EXIT
+# Fuzzed readers never touch the user's store, and every store or file a
+# target makes lies in one scratch folder removed at the end, however the
+# targets end.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export ORQ_ROOT=$scratch/root TMPDIR=$scratch
+mkdir "$ORQ_ROOT"
 status=0
 for bin in build/fuzz/bin/fuzz_*; do
   name=$(basename "$bin")

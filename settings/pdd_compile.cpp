@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -381,20 +382,6 @@ int getInsCodeIndex(LPCSTR type) {
   return PDD_INSERT_TYPES;
 }
 
-// The first page-pixel record of that paper and resolution, or null.
-const tagPDDPAGEPIXELS* FindPagePixPtr(PPDDCONTEXT ctx, DWORD paper, DWORD resolution) {
-  const tagPDDPAPER* p = ctx->pPaperList;
-  for (DWORD i = 0; p && i < paper; ++i) p = p->pNext;
-  const tagPDDITEM* r = ctx->pResolutionList;
-  for (DWORD i = 0; r && i < resolution; ++i) r = r->pNext;
-  if (!p || !r) return nullptr;
-  for (const tagPDDITEM* e = ctx->pPagePixelList; e; e = e->pNext) {
-    auto* pix = static_cast<const tagPDDPAGEPIXELS*>(e->pExtra);
-    if (pix && pix->pPaper == p && pix->pResolution == r) return pix;
-  }
-  return nullptr;
-}
-
 void CopyCustMargins(LONG* destination, const LONG* source) {
   destination[0] = source[0];
   destination[1] = source[2];
@@ -571,9 +558,29 @@ void GetPagePixData(Compile& c) {
   const DWORD papers = c.sect(kSectPaperGeom).dwCount;
   const DWORD res = c.sect(kSectResDpi).dwCount;
   const DWORD half = papers * res;
+  // One walk of each list: papers and resolutions by position, and the
+  // first page-pixel record of each pair.
+  std::vector<const tagPDDPAPER*> paperAt;
+  for (const tagPDDPAPER* p = c.ctx->pPaperList; p && paperAt.size() < papers; p = p->pNext) paperAt.push_back(p);
+  std::vector<const tagPDDITEM*> resAt;
+  for (const tagPDDITEM* r = c.ctx->pResolutionList; r && resAt.size() < res; r = r->pNext) resAt.push_back(r);
+  std::unordered_map<const tagPDDPAPER*, DWORD> paperIndex;
+  for (DWORD i = 0; i < paperAt.size(); ++i) paperIndex.emplace(paperAt[i], i);
+  std::unordered_map<const tagPDDITEM*, DWORD> resIndex;
+  for (DWORD i = 0; i < resAt.size(); ++i) resIndex.emplace(resAt[i], i);
+  std::unordered_map<unsigned long long, const tagPDDPAGEPIXELS*> first;
+  for (const tagPDDITEM* e = c.ctx->pPagePixelList; e; e = e->pNext) {
+    auto* pix = static_cast<const tagPDDPAGEPIXELS*>(e->pExtra);
+    if (!pix) continue;
+    const auto pi = paperIndex.find(pix->pPaper);
+    const auto ri = resIndex.find(pix->pResolution);
+    if (pi == paperIndex.end() || ri == resIndex.end()) continue;
+    first.emplace(1ull * pi->second * res + ri->second, pix);  // an earlier record wins
+  }
   for (DWORD p = 0; p < papers; ++p) {
     for (DWORD r = 0; r < res; ++r) {
-      const tagPDDPAGEPIXELS* pix = FindPagePixPtr(c.ctx, p, r);
+      const auto found = first.find(1ull * p * res + r);
+      const tagPDDPAGEPIXELS* pix = found == first.end() ? nullptr : found->second;
       DWORD k = p * res + r;
       PutPair(c, kSectPagePixels, k, pix ? pix->lPortWidth : 0, pix ? pix->lPortHeight : 0);
       PutPair(c, kSectPagePixels, half + k, pix ? pix->lLandWidth : 0, pix ? pix->lLandHeight : 0);

@@ -238,6 +238,35 @@ TEST_F(PddCompileTest, PagePixelsPaperMajorPortraitHalfFirst) {
   }
 }
 
+// Long lists are looked up through an index: names met again (a later
+// PageSize of a paper, page pixels given twice) still find their first
+// entry, and the sections come out as for a short list.
+TEST_F(PddCompileTest, LongPaperListsKeepTheirOrderAndFirstEntries) {
+  constexpr int kPapers = 300;
+  std::string pdd = "*PDD-ORB:\n*Product: \"M\"\n*Resolution 300dpi: \"r\"\n*Resolution 600dpi: \"r\"\n*InputSlot U: \"u\"\n";
+  for (int i = 0; i < kPapers; ++i)
+    pdd += "*PageSize P" + std::to_string(i) + "/Paper " + std::to_string(i) + ": \"p\"\n*PaperDimension P" +
+           std::to_string(i) + ": \"100 200\"\n*ImageableArea P" + std::to_string(i) + ": \"10 10 90 190\"\n";
+  pdd += "*PageSize P7/Seven again: \"x\"\n";  // no new paper; the first translation stays
+  for (int i = 0; i < kPapers; ++i)
+    pdd += "*PagePixels P" + std::to_string(i) + ": 600dpi " + std::to_string(1000 + i) + " 2000\n";
+  pdd += "*PagePixels P250: 600dpi 7 8\n";  // the same entry, given again
+  Config c = Compile(pdd);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(+c.sect(kSectPaperText).dwCount, static_cast<DWORD>(kPapers));
+  EXPECT_EQ(c.text(kSectPaperText, 7), "Paper 7");
+  EXPECT_EQ(c.text(kSectPaperName, 299), "P299");
+  SECTINFO s = c.sect(kSectPagePixels);
+  EXPECT_EQ(+s.dwCount, 2u * kPapers);
+  // Paper-major, resolutions in order: (P_i, 600dpi) is item 2i + 1.
+  EXPECT_EQ(+c.pair(kSectPagePixels, 2 * 5 + 1).x, 1005);
+  EXPECT_EQ(+c.pair(kSectPagePixels, 2 * 299 + 1).x, 1299);
+  EXPECT_EQ(+c.pair(kSectPagePixels, 2 * 250 + 1).x, 7);
+  EXPECT_EQ(+c.pair(kSectPagePixels, 2 * 250 + 1).y, 8);
+  // 300 dpi was never given: worked out from the printable width (80 points).
+  EXPECT_EQ(+c.pair(kSectPagePixels, 2 * 5).x, 333);
+}
+
 TEST_F(PddCompileTest, CustomPaperHeaderFields) {
   Config c = Compile(
       Minimal("*PageSize Letter: \"l\"\n*PaperDimension Letter: \"612 792\"\n*ImageableArea Letter: \"12 12 600 780\"\n"

@@ -117,6 +117,8 @@ LPSTR OrientString(LPSTR name);
 // PDD_ORIENT_* of a paper name (cut at its first "."), -1 for another suffix.
 int OrientValue(LPSTR name);
 
+// Forgets the name index of a list (its first entry) that is being freed.
+void PDD_ForgetNameIndex(const void* list);
 tagPDDITEM* FindListEntry(tagPDDITEM* list, LPCSTR name);
 tagPDDITEM* GetOrAddListEntry(LPSTR option, tagPDDITEM** list, DWORD* count);
 tagPDDITEM* FindResEntry(PPDDCONTEXT pCtx, LPSTR option);

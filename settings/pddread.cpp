@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "pdd_internal.h"
@@ -364,7 +366,48 @@ int PDD_ParseFile(HGLOBAL hContext, LPCWSTR fileName) {
 
 namespace {
 
+// The page-pixel entries of a context by paper and resolution (the first
+// of each pair), and the list's last entry, kept by the list's first
+// entry: the list only grows at its end until it is freed.
+struct PixIndex {
+  tagPDDITEM* tail = nullptr;
+  std::map<std::pair<const void*, const void*>, tagPDDITEM*> first;
+};
+
+std::mutex& PixLock() {
+  // Plain statics: this code may live in a library that is unloaded.
+  static std::mutex m;
+  return m;
+}
+
+std::unordered_map<const void*, PixIndex>& PixIndexes() {
+  static std::unordered_map<const void*, PixIndex> indexes;
+  return indexes;
+}
+
+void ForgetPixIndex(const void* list) {
+  if (!list) return;
+  std::lock_guard<std::mutex> guard(PixLock());
+  PixIndexes().erase(list);
+}
+
+// The context's index brought up to date, null for an empty list; with
+// PixLock held.
+PixIndex* CurrentPixIndex(PPDDCONTEXT pCtx) {
+  if (!pCtx->pPagePixelList) return nullptr;
+  PixIndex& index = PixIndexes()[pCtx->pPagePixelList];
+  for (tagPDDITEM* e = index.tail ? index.tail->pNext : pCtx->pPagePixelList; e; e = e->pNext) {
+    if (auto* pix = static_cast<tagPDDPAGEPIXELS*>(e->pExtra))
+      index.first.emplace(std::make_pair(static_cast<const void*>(pix->pPaper), static_cast<const void*>(pix->pResolution)),
+                          e);
+    index.tail = e;
+  }
+  return &index;
+}
+
 void FreeItems(tagPDDITEM* list, bool extras) {
+  PDD_ForgetNameIndex(list);
+  ForgetPixIndex(list);
   while (list) {
     tagPDDITEM* next = list->pNext;
     if (extras) PDD_FreeBlock(list->pExtra);
@@ -382,6 +425,7 @@ void FreeDriverDithers(tagPDDITEM* list) {
 
 template <typename T>
 void FreeChain(T* list) {
+  PDD_ForgetNameIndex(list);
   while (list) {
     T* next = list->pNext;
     PDD_FreeBlock(list);
@@ -485,9 +529,13 @@ tagPDDITEM* AppendPagePixels(PPDDCONTEXT pCtx, tagPDDITEM* pRes, tagPDDPAPER* pP
   pix->pPaper = pPaper;
   pix->pResolution = pRes;
   e->pExtra = pix;
-  tagPDDITEM** tail = &pCtx->pPagePixelList;
-  while (*tail) tail = &(*tail)->pNext;
-  *tail = e;
+  {
+    std::lock_guard<std::mutex> guard(PixLock());
+    if (PixIndex* index = CurrentPixIndex(pCtx))
+      index->tail->pNext = e;
+    else
+      pCtx->pPagePixelList = e;
+  }
   pCtx->nPagePixelCount++;
   return e;
 }
@@ -527,10 +575,13 @@ LPSTR MakePixName(const tagPDDPAPER* pPaper, const tagPDDITEM* pRes) {
 int AddPagePixels(PPDDCONTEXT pCtx, tagPDDITEM* pRes, tagPDDPAPER* pPaper, int type, LONG a, LONG b) {
   // Entries are told apart by the paper and resolution they belong to: the
   // joined names alone ("A4" + "1200dpi", "A41" + "200dpi") can collide.
-  tagPDDITEM* e = pCtx->pPagePixelList;
-  for (; e; e = e->pNext) {
-    tagPDDPAGEPIXELS* pix = PixelsOf(e);
-    if (pix && pix->pPaper == pPaper && pix->pResolution == pRes) break;
+  tagPDDITEM* e = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(PixLock());
+    if (PixIndex* index = CurrentPixIndex(pCtx)) {
+      const auto it = index->first.find(std::make_pair(static_cast<const void*>(pPaper), static_cast<const void*>(pRes)));
+      if (it != index->first.end()) e = it->second;
+    }
   }
   if (!e) e = AppendPagePixels(pCtx, pRes, pPaper);
   if (!e) return 0;

@@ -2,6 +2,9 @@
 // lists, the text helpers, number reading and the argument forms that the
 // keyword handlers take from the rest of their line.
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "pdd_internal.h"
 #include "platform/kernel.h"
@@ -340,18 +343,59 @@ void PDD_ReadResolutionName(LPCSTR name, LONG* x, LONG* y) {
 
 namespace {
 
+// Long lists get an index of their names, by the list's first entry:
+// lists only grow at their end (through Append) until PDD_FreeLists, which
+// forgets the index, so the index takes in the entries after the last one
+// it knows and otherwise stays right.
+constexpr size_t kIndexFrom = 64;
+
+struct NameIndex {
+  const void* tail = nullptr;                              // the last entry taken in
+  std::unordered_map<std::string, const void*> byName;  // the first entry of each name
+};
+
+std::mutex& IndexLock() {
+  // Plain statics: this code may live in a library that is unloaded.
+  static std::mutex m;
+  return m;
+}
+
+std::unordered_map<const void*, NameIndex>& Indexes() {
+  static std::unordered_map<const void*, NameIndex> indexes;
+  return indexes;
+}
+
 // Walks a singly linked list of any entry type for a name (already cut as
-// txtcpy cuts it).
+// txtcpy cuts it): the first entry of that name.
 template <typename T>
 T* FindByName(T* list, const PDDTEXT& key) {
-  for (T* e = list; e; e = e->pNext)
-    if (txtcmp(e->Name.szText, key.szText) == 0) return e;
-  return nullptr;
+  if (!list) return nullptr;
+  std::lock_guard<std::mutex> guard(IndexLock());
+  auto it = Indexes().find(list);
+  if (it == Indexes().end()) {
+    size_t walked = 0;
+    for (T* e = list; e && walked < kIndexFrom; e = e->pNext, ++walked)
+      if (txtcmp(e->Name.szText, key.szText) == 0) return e;
+    if (walked < kIndexFrom) return nullptr;
+    it = Indexes().emplace(list, NameIndex{}).first;
+  }
+  NameIndex& index = it->second;
+  for (T* e = index.tail ? static_cast<const T*>(index.tail)->pNext : list; e; e = e->pNext) {
+    index.byName.emplace(e->Name.szText, e);
+    index.tail = e;
+  }
+  const auto found = index.byName.find(key.szText);
+  return found == index.byName.end() ? nullptr : static_cast<T*>(const_cast<void*>(found->second));
 }
 
 template <typename T>
 void Append(T** list, T* entry) {
   T** tail = list;
+  if (*list) {
+    std::lock_guard<std::mutex> guard(IndexLock());
+    const auto it = Indexes().find(*list);
+    if (it != Indexes().end() && it->second.tail) tail = &static_cast<T*>(const_cast<void*>(it->second.tail))->pNext;
+  }
   while (*tail) tail = &(*tail)->pNext;
   *tail = entry;
 }
@@ -376,6 +420,12 @@ T* GetOrAdd(T** list, DWORD* count, LPCSTR name, LPCSTR translation, bool* added
 }
 
 }  // namespace
+
+void PDD_ForgetNameIndex(const void* list) {
+  if (!list) return;
+  std::lock_guard<std::mutex> guard(IndexLock());
+  Indexes().erase(list);
+}
 
 tagPDDITEM* FindListEntry(tagPDDITEM* list, LPCSTR name) {
   PDDTEXT key;

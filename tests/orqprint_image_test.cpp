@@ -2,6 +2,7 @@
 // script command `image` and given as pages of their own, read back from
 // the job with pxldump's raster decoder and compared with their pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -194,6 +195,84 @@ TEST_F(ImagePrintTest, BadImagesAndCommandsStopTheJob) {
   r = Print({Path("huge.page").string()});
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(r.err.find("too large"), std::string::npos) << r.err;
+}
+
+// Files that cannot hold what they declare, and files that are no regular
+// files, are refused before anything is allocated or waited for.
+TEST_F(ImagePrintTest, HostilePicturesAreRefusedAtOnce) {
+  // 19 bytes declaring 16384 x 16384, and a PNG of 65 bytes declaring the
+  // same (one empty stored deflate block).
+  WriteFile(Path("huge.ppm"), "P6\n16384 16384\n255\n");
+  const std::string ihdr = Be32(16384) + Be32(16384) + std::string("\x08\x02\x00\x00\x00", 5);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) +
+                          Chunk("IDAT", std::string("\x78\x01\x01\x00\x00\xff\xff", 7)) + Chunk("IEND", "");
+  WriteFile(Path("huge.png"), png);
+  ASSERT_EQ(mkfifo(Path("pipe.ppm").c_str(), 0600), 0);
+  fs::create_directory(Path("folder.ppm"));
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"huge.ppm", "cut short"},
+      {"huge.png", "cut short"},
+      {"pipe.ppm", "is not a regular file"},
+      {"folder.ppm", "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(Path("hostile.page"), std::string("page\nimage ") + c.file + "\n");
+    const orq_test::ProgramResult r = Print({Path("hostile.page").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    // Given as a page of its own, the same.
+    const orq_test::ProgramResult own = Print({Path(c.file).string()});
+    EXPECT_EQ(own.exit_code, 1);
+    EXPECT_NE(own.err.find(c.reason), std::string::npos) << own.err;
+  }
+}
+
+TEST_F(ImagePrintTest, ScriptsAreReadOnlyFromRegularFiles) {
+  ASSERT_EQ(mkfifo(Path("pipe.page").c_str(), 0600), 0);
+  fs::create_directory(Path("folder.page"));
+  struct Case {
+    std::string script;
+    const char* reason;
+  } cases[] = {
+      {Path("pipe.page").string(), "pipe.page: is not a regular file"},
+      {Path("folder.page").string(), "folder.page: is a directory"},
+      {"/dev/zero", "/dev/zero: is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const orq_test::ProgramResult r = Print({c.script});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+}
+
+// A picture larger than a band goes in several images that together hold
+// its rows, in order, at their place.
+TEST_F(ImagePrintTest, LargePicturesGoInBands) {
+  const uint32_t w = 1500, h = 1000;  // 4.5 MB of rows
+  Bytes rgb(3 * w * h);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 / 3 + i / 4500);
+  WriteFile(Path("big.ppm"), "P6 1500 1000 255\n" + std::string(rgb.begin(), rgb.end()));
+  WriteFile(Path("big.page"), "page\nimage big.ppm 10 20\n");
+  const orq_test::ProgramResult r = Print({Path("big.page").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<pxldump::Raster> rasters = Rasters();
+  ASSERT_GE(rasters.size(), 2u);
+  Bytes rows;
+  uint32_t destRows = 0;
+  for (const pxldump::Raster& x : rasters) {
+    EXPECT_EQ(x.fault, "");
+    EXPECT_EQ(x.width, w);
+    EXPECT_EQ(x.destHeight, x.height);
+    destRows += x.destHeight;
+    rows.insert(rows.end(), x.pixels.begin(), x.pixels.end());
+  }
+  EXPECT_EQ(destRows, h);
+  EXPECT_TRUE(rows == rgb);
 }
 
 }  // namespace

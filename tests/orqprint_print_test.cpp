@@ -155,10 +155,13 @@ TEST_F(PrintTest, FailedJobsLeaveNoOutput) {
     const char* what;
     std::string script;
     std::vector<std::string> options;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {"unknown command", "page\nfrobnicate 1 2\n", {}, "bad.page:2: unknown command 'frobnicate'"},
+      {"unknown command with control characters", "page\n\x1b[2Jclear\n", {}, "unknown command '\\x1B[2Jclear'\n"},
+      {"long unknown command", "page\n" + std::string(5000, 'z') + "\n", {},
+       "unknown command '" + std::string(80, 'z') + "...'\n"},
       {"open quote", "page\npage paper=\"A4\n", {}, "bad.page:2: a quoted word is not closed"},
       {"no page", "# nothing\n", {}, "hold no page"},
       {"refused page setting on the third page",

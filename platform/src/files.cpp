@@ -629,7 +629,8 @@ BOOL FlushFileBuffers(HANDLE file) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {  // devices have nothing to flush
+  // A store thrown away after the process keeps nothing durable.
+  if (OrqStoreDurable() && fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {  // devices have nothing to flush
     SetLastError(IoError(errno, ERROR_WRITE_FAULT));
     return FALSE;
   }

@@ -7,9 +7,12 @@
 //   <root>/spool/forms            the added forms (forms.cpp)
 //   <root>/spool/lock             flock for read-modify-write
 //
-// Nothing is cached: every call reads the records it needs, so a value
-// another process wrote is seen at once.  Writes replace a whole record
-// through the store's atomic write, under the lock.
+// Every call looks at the records it needs, so a value another process
+// wrote is seen at once: a printer or driver record read before is kept
+// only while its file is the same one (every write renames a new file into
+// place).
+// Writes replace a whole record through the store's atomic write, under
+// the lock.
 #include "platform/spooler.h"
 
 #include <dirent.h>
@@ -22,12 +25,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/handles.h"
@@ -44,14 +50,32 @@ bool MakeDir(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The spool folders this process made or found, so that each is created
+// once and not on every look-up; forgotten when a write finds one gone.
+std::mutex& MadeDirsLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::unordered_set<std::string>& MadeDirs() {
+  static auto* dirs = new std::unordered_set<std::string>;
+  return *dirs;
+}
+
+void MakeDirOnce(const std::string& path) {
+  std::lock_guard<std::mutex> guard(MadeDirsLock());
+  if (MadeDirs().count(path)) return;
+  if (MakeDir(path) && MadeDirs().size() < 256) MadeDirs().insert(path);
+}
+
 }  // namespace
 
 std::string SpoolPath(const std::string& sub) {
   std::string dir = OrqStoreRoot() + "/spool";
-  MakeDir(dir);
+  MakeDirOnce(dir);
   if (sub.empty()) return dir;
   size_t slash = sub.find('/');
-  if (slash != std::string::npos) MakeDir(dir + "/" + sub.substr(0, slash));
+  if (slash != std::string::npos) MakeDirOnce(dir + "/" + sub.substr(0, slash));
   return dir + "/" + sub;
 }
 
@@ -85,10 +109,11 @@ std::string FileKey(const std::u16string& name) {
   return key;
 }
 
-int ReadFileBounded(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out) {
+int ReadFileBounded(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out, struct stat* file) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
-  struct stat st;
+  struct stat local;
+  struct stat& st = file ? *file : local;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return EIO;
@@ -114,6 +139,17 @@ int ReadFileBounded(const std::string& path, size_t max_bytes, std::vector<uint8
 
 DWORD WriteRecord(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (OrqWriteFileAtomic(path, bytes.data(), bytes.size())) return ERROR_SUCCESS;
+  if (errno == ENOENT) {
+    // A spool folder removed since it was made: made again, once.
+    {
+      std::lock_guard<std::mutex> guard(MadeDirsLock());
+      MadeDirs().clear();
+    }
+    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string spool = SpoolPath("");
+    if (dir != spool) MakeDir(dir);
+    if (OrqWriteFileAtomic(path, bytes.data(), bytes.size())) return ERROR_SUCCESS;
+  }
   switch (errno) {
     case ENOSPC:
       return ERROR_DISK_FULL;
@@ -128,6 +164,14 @@ DWORD WriteRecord(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 StoreLock::StoreLock() {
   fd_ = open(SpoolPath("lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0 && errno == ENOENT) {
+    // The spool folder went away since it was made: made again.
+    {
+      std::lock_guard<std::mutex> guard(MadeDirsLock());
+      MadeDirs().clear();
+    }
+    fd_ = open(SpoolPath("lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (fd_ < 0) return;
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {
@@ -310,29 +354,123 @@ std::string DriverPath(const std::u16string& name) {
   return SpoolPath("drivers/" + FileKey(name));
 }
 
+namespace {
+
+// The printer records last read, by path, with the identity of the file
+// they came from: a file put in place later (a new inode, size or time)
+// is read again.
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {}, ctime {};
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct CachedPrinter {
+  FileIdentity file;
+  PrinterRecord record;
+};
+
+constexpr size_t kMaxCachedPrinters = 64;
+
+std::mutex& PrinterCacheLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::unordered_map<std::string, CachedPrinter>& PrinterCache() {
+  static auto* cache = new std::unordered_map<std::string, CachedPrinter>;
+  return *cache;
+}
+
+void ForgetPrinter(const std::string& path) {
+  std::lock_guard<std::mutex> guard(PrinterCacheLock());
+  PrinterCache().erase(path);
+}
+
+}  // namespace
+
 // ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for no such printer, ERROR_ACCESS_DENIED
 // for a record the user may not read, ERROR_INVALID_DATA for a record that
 // does not read back.
 DWORD LoadPrinter(const std::u16string& name, PrinterRecord* r) {
+  const std::string path = PrinterPath(name);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    ForgetPrinter(path);
+    if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
+  } else {
+    std::lock_guard<std::mutex> guard(PrinterCacheLock());
+    auto it = PrinterCache().find(path);
+    if (it != PrinterCache().end() && it->second.file == IdentityOf(st)) {
+      *r = it->second.record;
+      return EqualNoCase(r->name, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
+  }
   std::vector<uint8_t> bytes;
-  int err = ReadFileBounded(PrinterPath(name), kMaxRecordBytes, &bytes);
+  int err = ReadFileBounded(path, kMaxRecordBytes, &bytes, &st);
   if (err == ENOENT) return ERROR_FILE_NOT_FOUND;
   if (err == EACCES || err == EPERM) return ERROR_ACCESS_DENIED;
   if (err != 0) return ERROR_INVALID_DATA;
   *r = PrinterRecord();
   if (!DecodePrinter(bytes, r)) return ERROR_INVALID_DATA;
+  {
+    std::lock_guard<std::mutex> guard(PrinterCacheLock());
+    auto& cache = PrinterCache();
+    if (cache.size() >= kMaxCachedPrinters) cache.clear();
+    cache[path] = CachedPrinter{IdentityOf(st), *r};
+  }
   // Two names may share a file key only through the hash of a long name.
   if (!EqualNoCase(r->name, name)) return ERROR_FILE_NOT_FOUND;
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Driver records, kept as printer records are.
+struct CachedDriver {
+  FileIdentity file;
+  DriverRecord record;
+};
+
+std::unordered_map<std::string, CachedDriver>& DriverCache() {
+  static auto* cache = new std::unordered_map<std::string, CachedDriver>;
+  return *cache;
+}
+
+}  // namespace
+
 DWORD LoadDriver(const std::u16string& name, DriverRecord* d) {
+  const std::string path = DriverPath(name);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    std::lock_guard<std::mutex> guard(PrinterCacheLock());
+    auto it = DriverCache().find(path);
+    if (it != DriverCache().end() && it->second.file == IdentityOf(st)) {
+      *d = it->second.record;
+      return EqualNoCase(d->name, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
+  }
   std::vector<uint8_t> bytes;
-  int err = ReadFileBounded(DriverPath(name), kMaxRecordBytes, &bytes);
+  int err = ReadFileBounded(path, kMaxRecordBytes, &bytes, &st);
   if (err == ENOENT) return ERROR_FILE_NOT_FOUND;
   if (err != 0) return ERROR_INVALID_DATA;
   *d = DriverRecord();
   if (!DecodeDriver(bytes, d)) return ERROR_INVALID_DATA;
+  {
+    std::lock_guard<std::mutex> guard(PrinterCacheLock());
+    auto& cache = DriverCache();
+    if (cache.size() >= kMaxCachedPrinters) cache.clear();
+    cache[path] = CachedDriver{IdentityOf(st), *d};
+  }
   if (!EqualNoCase(d->name, name)) return ERROR_FILE_NOT_FOUND;
   return ERROR_SUCCESS;
 }
@@ -340,7 +478,9 @@ DWORD LoadDriver(const std::u16string& name, DriverRecord* d) {
 DWORD SavePrinter(const PrinterRecord& r) {
   std::vector<uint8_t> bytes = EncodePrinter(r);
   if (bytes.size() > kMaxRecordBytes) return ERROR_NOT_ENOUGH_MEMORY;
-  return WriteRecord(PrinterPath(r.name), bytes);
+  const std::string path = PrinterPath(r.name);
+  ForgetPrinter(path);
+  return WriteRecord(path, bytes);
 }
 
 // The record of the printer an open handle names; ERROR_PRINTER_DELETED
@@ -972,6 +1112,10 @@ BOOL AddPrinterDriverW(LPCWSTR server, DWORD level, LPBYTE info) {
   if (LoadDriver(d.name, &existing) == ERROR_FILE_NOT_FOUND && access(DriverPath(d.name).c_str(), F_OK) == 0) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> cacheGuard(PrinterCacheLock());
+    DriverCache().erase(DriverPath(d.name));
   }
   if (DWORD err = WriteRecord(DriverPath(d.name), EncodeDriver(d))) {
     SetLastError(err);

@@ -3,6 +3,8 @@
 // the caller's one buffer.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -131,8 +133,8 @@ std::string SpoolPath(const std::string& sub);
 // ignoring case share one file, and escaped to a safe spelling.
 std::string FileKey(const std::u16string& name);
 // 0 and the file's bytes, or an errno value (ENOENT when absent, EFBIG
-// above `max_bytes`).
-int ReadFileBounded(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out);
+// above `max_bytes`); `file` (when given) gets the file's status.
+int ReadFileBounded(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out, struct stat* file = nullptr);
 // Writes a record through the store's atomic write; 0 or a Windows error.
 DWORD WriteRecord(const std::string& path, const std::vector<uint8_t>& bytes);
 

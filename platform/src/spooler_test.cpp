@@ -197,6 +197,33 @@ TEST_F(Spooler, PrinterDataWrittenByOneProcessIsSeenByAnother) {
   for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
 }
 
+// The record a process read is kept only while its file stays the same:
+// a record another process put in place (even of the same size, at once)
+// is read again.
+TEST_F(Spooler, RecordsReplacedByAnotherWriterAreSeenAtOnce) {
+  const std::string dir = root_.Native("spool/printers");
+  std::string record;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) record = e.path().string();
+  ASSERT_FALSE(record.empty());
+  auto value = [&] {
+    DWORD got = 0, type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(printer_, u"Shared", &type, reinterpret_cast<BYTE*>(&got), 4, &needed), ERROR_SUCCESS);
+    return got;
+  };
+  const DWORD v1 = 1111, v2 = 2222;
+  ASSERT_EQ(SetPrinterDataW(printer_, u"Shared", REG_DWORD, reinterpret_cast<const BYTE*>(&v1), 4), ERROR_SUCCESS);
+  const std::string first = ReadFile(record);
+  ASSERT_EQ(SetPrinterDataW(printer_, u"Shared", REG_DWORD, reinterpret_cast<const BYTE*>(&v2), 4), ERROR_SUCCESS);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(value(), v2);
+  // Another writer puts the first record back.
+  ASSERT_TRUE(OrqWriteFileAtomic(record, first.data(), first.size()));
+  EXPECT_EQ(value(), v1);
+  // And removes it.
+  ASSERT_EQ(std::remove(record.c_str()), 0);
+  DWORD got = 0, needed = 0;
+  EXPECT_NE(GetPrinterDataW(printer_, u"Shared", nullptr, reinterpret_cast<BYTE*>(&got), 4, &needed), ERROR_SUCCESS);
+}
+
 // Each write replaces the whole printer record: without the store's lock
 // two processes writing at once would lose each other's values.
 TEST_F(Spooler, ConcurrentWritersKeepEveryValue) {

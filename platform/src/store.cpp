@@ -355,7 +355,20 @@ std::u16string OrqTempDirectory() {
   return u"C:\\WINDOWS\\Temp";
 }
 
+namespace {
+std::atomic<bool> g_durable{true};
+}  // namespace
+
+void OrqSetStoreDurable(bool durable) {
+  g_durable = durable;
+}
+
+bool OrqStoreDurable() {
+  return g_durable;
+}
+
 bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  const bool durable = g_durable;
   if (path.empty() || path.back() == '/' || (size > 0 && !data)) {
     errno = EINVAL;
     return false;
@@ -376,7 +389,7 @@ bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size) 
   }
   if (fd < 0) return false;
 
-  bool ok = WriteAll(fd, data, size) && fchmod(fd, kStoreFileMode) == 0 && fsync(fd) == 0;
+  bool ok = WriteAll(fd, data, size) && fchmod(fd, kStoreFileMode) == 0 && (!durable || fsync(fd) == 0);
   int saved = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -391,6 +404,7 @@ bool OrqWriteFileAtomic(const std::string& path, const void* data, size_t size) 
     errno = saved;
     return false;
   }
+  if (!durable) return true;
   // The rename itself is made durable with the folder.
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

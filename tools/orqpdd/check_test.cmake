@@ -69,3 +69,15 @@ file(WRITE ${WORK}/garbage.pdd "*PDD-ORB: 1.0\n${one}${one}${one} not a descript
 expect(does-not-compile 1 "garbage.pdd: error: the driver cannot compile it" check ${WORK}/garbage.pdd)
 expect(version 0 "^orqpdd [0-9]" --version)
 expect(unknown-tool-option 2 "" --frobnicate)
+# Inputs that cannot be read end in "FILE: reason" and exit 2, at once:
+# no description or cache is read from a directory, a device or a FIFO.
+function(expect_unreadable name reason)
+  execute_process(COMMAND ${ORQPDD} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "${reason}")
+    message(FATAL_ERROR "${name}: exit ${rc}, expected 2 and '${reason}'\n${out}${err}")
+  endif()
+endfunction()
+expect_unreadable(cache-directory "orqpdd: ${WORK}: is a directory" dump --cache ${WORK})
+expect_unreadable(cache-device "orqpdd: /dev/zero: is not a regular file" dump --cache /dev/zero)
+expect_unreadable(cache-missing "missing.bdd: No such file or directory" dump --cache ${WORK}/missing.bdd)
+expect_unreadable(description-directory "orqpdd: ${WORK}: is a directory" dump ${WORK})

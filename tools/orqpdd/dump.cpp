@@ -1,6 +1,11 @@
 // orqpdd dump: the compiled configuration of a PDD file, or of a cache
 // file, as readable text, section by section.  Golden tests compare it, so
 // the output depends on nothing but the input: no paths, times or handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -325,11 +330,42 @@ void WidenTexts(BDD* h) {
   UnlockSectionHandles(h->Sect, kBddSectionCount, p);
 }
 
-bool ReadFileBytes(const char* path, std::vector<BYTE>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return true;
+constexpr size_t kMaxDescriptionBytes = size_t{16} << 20;
+
+// An open descriptor of a regular file, or -1 with the reason; opening
+// does not wait for a FIFO's writer.
+int OpenRegular(const char* path, std::string* why) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  *why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+  ::close(fd);
+  return -1;
+}
+
+// A cache file, read no further than any configuration can be long.
+bool ReadFileBytes(const char* path, std::vector<BYTE>& out, std::string* why) {
+  const int fd = OpenRegular(path, why);
+  if (fd < 0) return false;
+  BYTE buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) *why = std::strerror(errno);
+    if (got <= 0) break;
+    if (out.size() + static_cast<size_t>(got) > kMaxBddImageBytes) {
+      *why = "larger than any configuration cache";
+      ::close(fd);
+      return false;
+    }
+    out.insert(out.end(), buf, buf + got);
+  }
+  ::close(fd);
+  return why->empty();
 }
 
 int Usage() {
@@ -383,14 +419,27 @@ int RunDump(int argc, char** argv) {
     return 1;
   }
   bool ok;
+  // An input that cannot be read is no description nor cache: exit 2.
+  std::string unreadable;
   if (cache) {
     std::vector<BYTE> image;
-    const char* why = "cannot be read";
-    ok = ReadFileBytes(file, image) &&
-         BddValidateImage(image.data(), image.size(), BddImageKind::kCacheFile, true, &why) &&
-         BddLoadImage(header, image.data(), image.size(), BddImageKind::kCacheFile, true);
-    if (!ok) std::fprintf(stderr, "orqpdd: %s: not a configuration cache (%s)\n", file, why);
+    if (!ReadFileBytes(file, image, &unreadable)) {
+      ok = false;
+    } else {
+      const char* why = "cannot be read";
+      ok = BddValidateImage(image.data(), image.size(), BddImageKind::kCacheFile, true, &why) &&
+           BddLoadImage(header, image.data(), image.size(), BddImageKind::kCacheFile, true);
+      if (!ok) std::fprintf(stderr, "orqpdd: %s: not a configuration cache (%s)\n", file, why);
+    }
+  } else if (const int fd = OpenRegular(file, &unreadable); fd < 0) {
+    ok = false;
+  } else if (struct stat st {}; ::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) > kMaxDescriptionBytes) {
+    // The same limit as orqprint install.
+    unreadable = "larger than any description (" + std::to_string(kMaxDescriptionBytes >> 20) + " MiB)";
+    ::close(fd);
+    ok = false;
   } else {
+    ::close(fd);
     ok = DDIReadPDDFile(0, header, h, OrqUtf8ToUtf16(file).c_str());
     if (!ok)
       std::fprintf(stderr, "orqpdd: %s: does not compile (no papers, trays or resolutions, or unreadable)\n", file);
@@ -400,5 +449,9 @@ int RunDump(int argc, char** argv) {
   if (ok) std::fputs(DumpText(h).c_str(), stdout);
   GlobalUnlock(header);
   BddFree(header);
+  if (!unreadable.empty()) {
+    std::fprintf(stderr, "orqpdd: %s: %s\n", file, unreadable.c_str());
+    return 2;
+  }
   return ok ? 0 : 1;
 }

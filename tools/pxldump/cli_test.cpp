@@ -90,6 +90,12 @@ TEST_F(PxldumpCli, ExitCodesForFaultsAndUnreadableFiles) {
   EXPECT_NE(dump.output.find("BeginSession"), std::string::npos) << dump.output;
 
   EXPECT_EQ(Pxldump("--check '" + (dir_ / "missing.pxl").string() + "'").status, 2);
+  // Only regular files are read: a device or a folder ends at once.
+  for (const std::string& input : {std::string("/dev/zero"), dir_.string()}) {
+    const Result r = Pxldump("--check '" + input + "'");
+    EXPECT_EQ(r.status, 2) << input;
+    EXPECT_NE(r.output.find("pxldump: " + input + ": is "), std::string::npos) << r.output;
+  }
   EXPECT_EQ(Pxldump("").status, 2);
   EXPECT_EQ(Pxldump("a b").status, 2);
 }

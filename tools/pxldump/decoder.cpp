@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -506,7 +507,15 @@ class Decoder {
 
 int64_t Value::Int(size_t i) const {
   if (i < ints.size()) return ints[i];
-  if (i < reals.size()) return static_cast<int64_t>(reals[i]);
+  if (i < reals.size()) {
+    // A real of the stream may be anything: out of range or not a number
+    // it is clamped (NaN is 0), never converted undefined.
+    const double r = reals[i];
+    if (!(r == r)) return 0;
+    if (r >= 9.2e18) return INT64_MAX;
+    if (r <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(r);
+  }
   return 0;
 }
 

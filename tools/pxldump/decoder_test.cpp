@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,15 @@ TEST(PxlDecoder, MalformedStreamsFailAtTheirFault) {
     EXPECT_EQ(s.fault->offset, c.offset) << s.fault->reason;
     EXPECT_NE(s.fault->reason.find(c.reason), std::string::npos) << s.fault->reason;
   }
+}
+
+// Reals read as integers (a raster's sizes and lines may be given as
+// reals) are truncated, and clamped where they do not fit.
+TEST(PxlDecoder, RealsAsIntegersAreClamped) {
+  pxldump::Value v;
+  v.reals = {2.75f, -1.5f, -1.03848e34f, 1e30f, std::numeric_limits<float>::quiet_NaN()};
+  const int64_t expect[] = {2, -1, INT64_MIN, INT64_MAX, 0};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(v.Int(i), expect[i]) << i;
 }
 
 TEST(PxlDecoder, OperatorsPrintWithNamesAndEnumerations) {

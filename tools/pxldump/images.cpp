@@ -2,6 +2,9 @@
 
 #include "pxldump/images.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +83,8 @@ std::string ReadBlock(Open& open, const Operator& op, const uint8_t* bytes) {
         return "CompressMode " + N(mode) + " is not decoded";
     }
     pos += used;
-    std::memcpy(r.pixels.data() + r.rowsRead * rowBytes, row.data(), rowBytes);
+    // The rows grow as they decode: a header alone takes no memory.
+    r.pixels.insert(r.pixels.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(rowBytes));
     ++r.rowsRead;
   }
   if (pos != data.size()) return N(data.size() - pos) + " bytes left over after the block's rows";
@@ -105,8 +109,8 @@ void Begin(Open& open, const Operator& op, const ColourState& colour, bool patte
   if (r.mapping == pxl::eIndexedPixel) r.palette = colour.palette;
   if (depth > pxl::e8Bit) r.fault = "unknown ColorDepth";
   if (r.colorSpace != pxl::eGray && r.colorSpace != pxl::eRGB) r.fault = "no colour space set";
+  if (r.fault.empty() && (r.width == 0 || r.height == 0)) r.fault = "the raster is empty";
   if (r.fault.empty() && r.RowBytes() * r.height > kMaxRasterBytes) r.fault = "raster too large";
-  if (r.fault.empty()) r.pixels.assign(r.RowBytes() * r.height, 0);
 }
 
 }  // namespace
@@ -231,6 +235,11 @@ std::vector<Raster> ExtractRasters(const Stream& stream, const uint8_t* bytes, s
 }
 
 std::vector<uint8_t> ToPnm(const Raster& r, std::string* ext) {
+  // Rows a faulty raster never got are not there to convert.
+  if (!r.fault.empty() && (r.RowBytes() == 0 || r.pixels.size() < r.RowBytes() * r.height)) {
+    ext->clear();
+    return {};
+  }
   const bool indexed = r.mapping == pxl::eIndexedPixel;
   const size_t entryBytes = r.colorSpace == pxl::eRGB ? 3 : 1;
   const bool whiteBlack =
@@ -272,22 +281,38 @@ std::vector<uint8_t> ToPnm(const Raster& r, std::string* ext) {
 
 int WriteRasters(const std::vector<Raster>& rasters, const std::string& dir, std::string* error) {
   int images = 0, patterns = 0;
+  int written = 0;
   for (const Raster& r : rasters) {
+    const int number = r.pattern ? ++patterns : ++images;
+    // A raster with a fault keeps its number but gets no file.
+    if (!r.fault.empty()) continue;
     std::string ext;
     const std::vector<uint8_t> pnm = ToPnm(r, &ext);
     char name[64];
-    std::snprintf(name, sizeof name, "%s-%03d.%s", r.pattern ? "pattern" : "image", r.pattern ? ++patterns : ++images,
-                  ext.c_str());
+    std::snprintf(name, sizeof name, "%s-%03d.%s", r.pattern ? "pattern" : "image", number, ext.c_str());
     const std::string path = dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(pnm.data(), 1, pnm.size(), f) == pnm.size();
-    if (f && std::fclose(f) != 0) ok = false;
+    // A new file of our own: never an existing one, nor through a link
+    // planted in the folder.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    for (size_t at = 0; ok && at < pnm.size();) {
+      const ssize_t put = ::write(fd, pnm.data() + at, pnm.size() - at);
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      if (ok) at += static_cast<size_t>(put);
+    }
+    int err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
     if (!ok) {
-      if (error) *error = path + ": " + std::strerror(errno);
+      if (error) *error = path + ": " + std::strerror(err);
       return -1;
     }
+    ++written;
   }
-  return images + patterns;
+  return written;
 }
 
 }  // namespace pxldump

@@ -19,12 +19,13 @@ int RunImagesCommand(const pxldump::Stream& stream, const std::vector<uint8_t>& 
   bool faults = false;
   int images = 0, patterns = 0;
   for (const pxldump::Raster& r : rasters) {
-    std::string ext;
-    (void)pxldump::ToPnm(r, &ext);
+    // A raster with a fault was not written: its line names no file.
+    std::string ext = "skipped";
+    if (r.fault.empty()) (void)pxldump::ToPnm(r, &ext);
     const int n = r.pattern ? ++patterns : ++images;
-    std::printf("%s-%03d.%s  %ux%u -> %ux%u  space %u mapping %u depth %u  blocks %zu%s%s\n",
-                r.pattern ? "pattern" : "image", n, ext.c_str(), r.width, r.height, r.destWidth, r.destHeight,
-                r.colorSpace, r.mapping, r.depth, r.compressModes.size(),
+    std::printf("%s-%03d%s%s  %ux%u -> %ux%u  space %u mapping %u depth %u  blocks %zu%s%s\n",
+                r.pattern ? "pattern" : "image", n, r.fault.empty() ? "." : " ", ext.c_str(), r.width, r.height,
+                r.destWidth, r.destHeight, r.colorSpace, r.mapping, r.depth, r.compressModes.size(),
                 r.fault.empty() ? "" : "  FAULT: ", r.fault.c_str());
     if (!r.fault.empty()) faults = true;
   }

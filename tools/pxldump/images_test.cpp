@@ -142,6 +142,74 @@ TEST(Rasters, MalformedBlocksAreFaultsOfTheirImage) {
   }
 }
 
+// Rasters that cannot become a picture are reported and get no file; the
+// rest of the stream's rasters still come out.
+TEST(Rasters, FaultyRastersAreSkipped) {
+  struct Case {
+    const char* what;
+    bool colourSpace;
+    DWORD width;
+    Bytes data;
+  } cases[] = {
+      {"no colour space set", false, 4, {1, 2, 3, 4}},
+      {"zero width", true, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamBuilder b;
+    PXLWRITER* xl = b.xl();
+    if (c.colourSpace) PCL6_WriteColorSpace(xl, pxl::eGray);
+    xl->bColorMapping = pxl::eDirectPixel;
+    xl->bSourceDepth = pxl::e8Bit;
+    PCLBeginImage(xl, c.width, 1, 4, 1);
+    PCLReadImage(xl, 0, 1, pxl::eNoCompression, 4);
+    b.Data(c.data);
+    WriteOperator(xl, pxl::op::EndImage);
+    PCL6_WriteColorSpace(xl, pxl::eGray);
+    PCLBeginImage(xl, 4, 1, 4, 1);
+    PCLReadImage(xl, 0, 1, pxl::eNoCompression, 4);
+    b.Data({9, 8, 7, 6});
+    WriteOperator(xl, pxl::op::EndImage);
+    const std::vector<pxldump::Raster> r = Extract(b.Finish());
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NE(r[0].fault, "");
+    EXPECT_EQ(r[1].fault, "");
+
+    char dir[] = "/tmp/pxldump_skip_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string error;
+    EXPECT_EQ(pxldump::WriteRasters(r, dir, &error), 1) << error;
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "image-001.pgm"));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "image-002.pgm"));
+    fs::remove_all(dir);
+  }
+}
+
+// A name planted in the folder, as a link or a file, is never written
+// through or over.
+TEST(Rasters, FilesAreCreatedNew) {
+  const std::vector<pxldump::Raster> r = Extract(SampleStream());
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link ? "link" : "file");
+    char dir[] = "/tmp/pxldump_link_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const fs::path root = dir, victim = root / "victim";
+    std::ofstream(victim) << "keep";
+    if (link)
+      fs::create_symlink(victim, root / "image-001.pgm");
+    else
+      fs::copy_file(victim, root / "image-001.pgm");
+    std::string error;
+    EXPECT_EQ(pxldump::WriteRasters(r, dir, &error), -1);
+    EXPECT_NE(error.find("image-001.pgm: File exists"), std::string::npos) << error;
+    std::ifstream in(victim);
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "keep");
+    fs::remove_all(root);
+  }
+}
+
 TEST(PxldumpImagesCli, WritesOnePnmPerRaster) {
   char dir[] = "/tmp/pxldump_images_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -6,9 +6,14 @@
 //   pxldump --images DIR FILE
 //                         every image and raster pattern as a PNM file in DIR
 //
-// FILE "-" reads standard input.  Exit codes: 0 well formed, 1 the stream
+// FILE "-" reads standard input; any other FILE must be a regular file.
+// Streams are read up to 2 GiB.  Exit codes: 0 well formed, 1 the stream
 // has a fault (its offset and reason go to standard error), 2 the file
 // cannot be read or the command line is wrong.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,15 +34,44 @@ constexpr int kExitOk = 0;
 constexpr int kExitFault = 1;
 constexpr int kExitUnreadable = 2;
 
-bool ReadAll(const char* path, std::vector<uint8_t>& bytes) {
+// Streams longer than this are refused while they are read.
+constexpr size_t kMaxStreamBytes = size_t{2} << 30;
+
+// The whole stream of a regular file, or of standard input for "-"; false
+// with the reason.
+bool ReadAll(const char* path, std::vector<uint8_t>& bytes, std::string* why) {
   const bool useStdin = std::strcmp(path, "-") == 0;
-  FILE* f = useStdin ? stdin : std::fopen(path, "rb");
-  if (!f) return false;
+  // Opening does not wait for a FIFO's writer; only regular files are read.
+  const int fd = useStdin ? STDIN_FILENO : ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (!useStdin && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    *why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  bool ok = true;
   uint8_t buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
-  const bool ok = !std::ferror(f);
-  if (!useStdin) std::fclose(f);
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *why = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<size_t>(got) > kMaxStreamBytes) {
+      *why = "the stream is longer than " + std::to_string(kMaxStreamBytes >> 30) + " GiB";
+      ok = false;
+      break;
+    }
+    bytes.insert(bytes.end(), buf, buf + got);
+  }
+  if (!useStdin) ::close(fd);
   return ok;
 }
 
@@ -130,8 +164,9 @@ int Run(int argc, char** argv) {
   if (!path) return Usage();
 
   std::vector<uint8_t> bytes;
-  if (!ReadAll(path, bytes)) {
-    std::fprintf(stderr, "pxldump: %s: %s\n", path, std::strerror(errno));
+  std::string why;
+  if (!ReadAll(path, bytes, &why)) {
+    std::fprintf(stderr, "pxldump: %s: %s\n", path, why.c_str());
     return kExitUnreadable;
   }
   const pxldump::Stream stream = pxldump::Decode(bytes);

@@ -56,3 +56,8 @@ constexpr unsigned kStoreFileMode = 0600;
 // Whether the native `native_path` lies inside the store's root (a file
 // named elsewhere keeps the modes the user's umask gives).
 ORQ_EXPORT bool OrqIsInStore(const std::string& native_path);
+// Whether the store's writes are made durable (fsync of the file and its
+// folder, and FlushFileBuffers); on by default.  A store that is thrown
+// away after the process turns it off: its writes stay atomic.
+ORQ_EXPORT void OrqSetStoreDurable(bool durable);
+ORQ_EXPORT bool OrqStoreDurable();

@@ -68,8 +68,10 @@ size_t DecodeDeltaRow(const uint8_t* data, size_t size, uint8_t* out, size_t row
 std::vector<uint8_t> ToPnm(const Raster& raster, std::string* ext);
 
 // Writes every raster of the stream into `dir` as image-NNN.ext and
-// pattern-NNN.ext (numbered from 1 in stream order, per kind).  Answers the
-// number written, -1 when a file cannot be written (`error` says which).
+// pattern-NNN.ext (numbered from 1 in stream order, per kind); a raster
+// with a fault is skipped (its number stays taken).  Every file is created
+// new, never through a link.  Answers the number written, -1 when a file
+// cannot be created or written (`error` says which).
 int WriteRasters(const std::vector<Raster>& rasters, const std::string& dir, std::string* error);
 
 }  // namespace pxldump

@@ -6,7 +6,6 @@
 // Lengths are points (1/72 inch, decimals allowed) from the top left of
 // the printable area; they become the engine's 28.4 device coordinates at
 // the device's resolution.  docs/page-script.md describes the commands.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "page_canvas.h"
 #include "page_script.h"
 #include "platform/engine.h"
+#include "script_words.h"
 
 namespace orqprint {
 
@@ -23,7 +23,7 @@ namespace {
 
 // Coordinates and lengths beyond this many points (about 35 m) are refused:
 // their device coordinates would not fit the engine's 28.4 numbers.
-constexpr double kMaxPoints = 100000;
+constexpr double kMaxPoints = kMaxScriptPoints;
 constexpr size_t kMaxDashes = 16;
 constexpr double kMaxMiter = 1000;
 
@@ -53,45 +53,12 @@ struct PathState {
 
 // ---- Words ----
 
-// A decimal number, as "12", "-3.5", "+2" or "1e3".
 bool Number(const std::string& word, double* out) {
-  const char* first = word.data();
-  const char* last = first + word.size();
-  if (first != last && *first == '+') ++first;
-  if (first == last || *first == '+') return false;
-  double v = 0;
-  const auto [end, ec] = std::from_chars(first, last, v);
-  if (ec != std::errc() || end != last || !std::isfinite(v) || std::fabs(v) > kMaxPoints) return false;
-  *out = v;
-  return true;
+  return ScriptNumber(word, kMaxPoints, out);
 }
 
 bool Colour(const std::string& word, ULONG* out) {
-  static const struct {
-    const char* name;
-    ULONG rgb;  // 0x00BBGGRR
-  } kNames[] = {{"black", 0x000000}, {"white", 0xFFFFFF},  {"red", 0x0000FF},  {"green", 0x00FF00},  {"blue", 0xFF0000},
-                {"gray", 0x808080},  {"yellow", 0x00FFFF}, {"cyan", 0xFFFF00}, {"magenta", 0xFF00FF}};
-  for (const auto& n : kNames) {
-    if (word == n.name) {
-      *out = n.rgb;
-      return true;
-    }
-  }
-  if (word.size() != 7 || word[0] != '#') return false;
-  ULONG v = 0;
-  for (size_t i = 1; i < 7; ++i) {
-    const char c = word[i];
-    const int d = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : -1;
-    if (d < 0) return false;
-    v = v << 4 | static_cast<ULONG>(d);
-  }
-  // #RRGGBB to the engine's red-first order.
-  *out = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
-  return true;
+  return ScriptColour(word, out);
 }
 
 template <typename T>

@@ -15,12 +15,13 @@
 #include "platform/engine.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
+#include "script_words.h"
 
 namespace orqprint {
 
 namespace {
 
-constexpr double kMaxPoints = 100000;
+constexpr double kMaxPoints = kMaxScriptPoints;
 constexpr double kMaxSize = 1000;  // points
 constexpr size_t kMaxGlyphs = 4096;
 
@@ -43,32 +44,11 @@ bool Bad(std::string* why, const std::string& text) {
 }
 
 bool Number(const std::string& word, double limit, double* out) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > limit) return false;
-  *out = v;
-  return true;
+  return ScriptNumber(word, limit, out);
 }
 
 bool Colour(const std::string& word, ULONG* out) {
-  static const struct {
-    const char* name;
-    ULONG rgb;  // 0x00BBGGRR
-  } kNames[] = {{"black", 0x000000}, {"white", 0xFFFFFF},  {"red", 0x0000FF},  {"green", 0x00FF00},  {"blue", 0xFF0000},
-                {"gray", 0x808080},  {"yellow", 0x00FFFF}, {"cyan", 0xFFFF00}, {"magenta", 0xFF00FF}};
-  for (const auto& n : kNames) {
-    if (word == n.name) {
-      *out = n.rgb;
-      return true;
-    }
-  }
-  if (word.size() != 7 || word[0] != '#') return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(word.c_str() + 1, &end, 16);
-  if (*end != '\0') return false;
-  *out = static_cast<ULONG>(((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16));
-  return true;
+  return ScriptColour(word, out);
 }
 
 bool Utf16(const std::string& utf8, std::u16string* out) {

@@ -168,8 +168,8 @@ bool CollectIncludes(const fs::path& base_dir, const fs::path& file, int depth, 
     }
     struct stat st {};
     if (::stat((base_dir / rel).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      const std::string why = S_ISREG(st.st_mode) || st.st_mode == 0 ? std::strerror(errno) : "not a regular file";
-      *error = file.filename().string() + ": cannot include '" + raw + "': " + why;
+      const std::string reason = S_ISREG(st.st_mode) || st.st_mode == 0 ? std::strerror(errno) : "not a regular file";
+      *error = file.filename().string() + ": cannot include '" + raw + "': " + reason;
       return false;
     }
     out->push_back(rel);

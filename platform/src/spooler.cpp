@@ -374,6 +374,20 @@ FileIdentity IdentityOf(const struct stat& st) {
   return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
+// Whether a file is old enough for its identity to tell it from any later
+// one.  File times advance by the kernel's coarse clock (a tick of a few
+// milliseconds), and a replaced file's inode number can be given to the
+// next file written: two records written within one tick could share
+// device, inode, size and times.  A file last changed a tenth of a second
+// ago or more cannot be confused with one written after it was read, so
+// only such files are kept.
+bool Settled(const struct stat& st) {
+  struct timespec now {};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const auto ns = [](const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  return ns(now) - std::max(ns(st.st_mtim), ns(st.st_ctim)) >= 100000000;
+}
+
 struct CachedPrinter {
   FileIdentity file;
   PrinterRecord record;
@@ -426,7 +440,7 @@ DWORD LoadPrinter(const std::u16string& name, PrinterRecord* r) {
     std::lock_guard<std::mutex> guard(PrinterCacheLock());
     auto& cache = PrinterCache();
     if (cache.size() >= kMaxCachedPrinters) cache.clear();
-    cache[path] = CachedPrinter{IdentityOf(st), *r};
+    if (Settled(st)) cache[path] = CachedPrinter{IdentityOf(st), *r};
   }
   // Two names may share a file key only through the hash of a long name.
   if (!EqualNoCase(r->name, name)) return ERROR_FILE_NOT_FOUND;
@@ -469,7 +483,7 @@ DWORD LoadDriver(const std::u16string& name, DriverRecord* d) {
     std::lock_guard<std::mutex> guard(PrinterCacheLock());
     auto& cache = DriverCache();
     if (cache.size() >= kMaxCachedPrinters) cache.clear();
-    cache[path] = CachedDriver{IdentityOf(st), *d};
+    if (Settled(st)) cache[path] = CachedDriver{IdentityOf(st), *d};
   }
   if (!EqualNoCase(d->name, name)) return ERROR_FILE_NOT_FOUND;
   return ERROR_SUCCESS;

@@ -321,14 +321,37 @@ void LoadProperties(CSortDoc* doc, HANDLE data) {
   }
   std::sort(records.begin(), records.end(),
             [](const CTag* a, const CTag* b) { return a->GetOffset() < b->GetOffset(); });
-  for (CTag* r : records) {
-    SORTReadAhead(data, r->GetOffset(), r->GetSectionSize());
-    if (auto* psi = dynamic_cast<CPSI*>(r)) {
-      psi->GetPSI(data);
-    } else if (auto* props = dynamic_cast<CProperties*>(r)) {
-      props->GetProperties(data);
-    } else if (auto* footer = dynamic_cast<CFooter*>(r)) {
-      footer->Load(data);
+  // Records are read, not the drawing after the last of them: the records
+  // that lie within 4096 bytes come in one read.
+  auto wanted = [](const CTag* r) -> uint64_t {
+    uint64_t n = r->GetSectionSize();
+    if (dynamic_cast<const CPSI*>(r)) n = std::min<uint64_t>(n, sizeof(tagPAPERSELINFO));
+    if (dynamic_cast<const CProperties*>(r)) n = std::min<uint64_t>(n, sizeof(tagPAGEPROPS));
+    return n;
+  };
+  for (size_t i = 0; i < records.size();) {
+    const uint64_t start = records[i]->GetOffset();
+    uint64_t end = start + wanted(records[i]);
+    size_t j = i + 1;
+    while (j < records.size()) {
+      const uint64_t at = records[j]->GetOffset();
+      const uint64_t to = std::max(end, at + wanted(records[j]));
+      if (to - start > kSortCopyChunk) break;
+      end = to;
+      ++j;
+    }
+    if (end > start && end - start <= kSortCopyChunk) {
+      SORTPrefetch(data, static_cast<DWORD>(start), static_cast<DWORD>(end - start));
+    }
+    for (; i < j; ++i) {
+      CTag* r = records[i];
+      if (auto* psi = dynamic_cast<CPSI*>(r)) {
+        psi->GetPSI(data);
+      } else if (auto* props = dynamic_cast<CProperties*>(r)) {
+        props->GetProperties(data);
+      } else if (auto* footer = dynamic_cast<CFooter*>(r)) {
+        footer->Load(data);
+      }
     }
   }
 }

@@ -1,6 +1,6 @@
 // bench-libs: orqspool_objs
-// Play-back of a recorded 1000-page booklet job (2-up, duplex, 2 KiB or
-// 16 KiB of drawing per page) beside a plain copy of the same recorded
+// Play-back of a recorded 1000-page booklet job (2-up, duplex, 2 KiB,
+// 16 KiB or 64 KiB of drawing per page) beside a plain copy of the same recorded
 // bytes to the same printer, in one run ("ratio" is play-back over copy);
 // and the heap the play-back holds per page for jobs of 250 to 4000 pages
 // (the tag tree, nothing that grows besides it; "heap_left" after it).
@@ -186,6 +186,7 @@ void PlayBackBooklet(benchmark::State& st) {
 BENCHMARK(PlayBackBooklet)
     ->Args({1000, 2048})
     ->Args({1000, 16384})
+    ->Args({1000, 65536})
     ->Args({250, 2048})
     ->Args({4000, 2048})
     ->Unit(benchmark::kMillisecond)

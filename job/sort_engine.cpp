@@ -294,41 +294,69 @@ void UpdateInterleavePSI(CSortDoc* doc, HANDLE data) {
 // ---- The play-back ----
 
 // Reads every page's paper selection and footer and every logical page's
-// properties in the order they were recorded, so that the data file is
-// read front to back once for them, not at every page the sorter or the
-// writer asks about.
+// properties in the order they were recorded, so that they are read front
+// to back once, not at every page the sorter or the writer asks about.
 void LoadProperties(CSortDoc* doc, HANDLE data) {
+  // A record to read: where it lies, the bytes it needs and what it is.
+  struct Wanted {
+    DWORD offset;
+    DWORD size;
+    CTag* tag;
+    enum Kind { kPSI, kProps, kFooter } kind;
+  };
   std::vector<SortSlot> pages, subs;
   doc->Collect(3, &pages);
   doc->Collect(6, &subs);
-  std::vector<CTag*> records;
-  records.reserve(pages.size() + subs.size());
+  std::vector<Wanted> records;
+  records.reserve(2 * pages.size() + subs.size());
+  auto want = [&](CTag* tag, DWORD record, Wanted::Kind kind) {
+    const DWORD size = tag->GetSectionSize();
+    records.push_back({tag->GetOffset(), size < record ? size : record, tag, kind});
+  };
   for (const SortSlot& s : pages) {
     CTag* node = s.parent->GetItem(s.index);
     if (!node || node->GetType() != kLevelPage) continue;
     auto* page = static_cast<CPage*>(node);
-    if (page->OwnPSI()) records.push_back(page->OwnPSI());
+    if (page->OwnPSI()) want(page->OwnPSI(), sizeof(tagPAPERSELINFO), Wanted::kPSI);
     for (DWORD i = 0; i < page->Count(); ++i) {
       auto* footer = dynamic_cast<CFooter*>(page->GetItem(i));
-      if (footer && footer->GetSectionSize() <= CFooter::kKept) records.push_back(footer);
+      if (footer && footer->GetSectionSize() <= CFooter::kKept) want(footer, CFooter::kKept, Wanted::kFooter);
     }
   }
   for (const SortSlot& s : subs) {
     CTag* node = s.parent->GetItem(s.index);
     if (node && node->GetType() == kLevelSubPage && static_cast<CSubPage*>(node)->OwnProperties()) {
-      records.push_back(static_cast<CSubPage*>(node)->OwnProperties());
+      want(static_cast<CSubPage*>(node)->OwnProperties(), sizeof(tagPAGEPROPS), Wanted::kProps);
     }
   }
-  std::sort(records.begin(), records.end(),
-            [](const CTag* a, const CTag* b) { return a->GetOffset() < b->GetOffset(); });
-  for (CTag* r : records) {
-    SORTReadAhead(data, r->GetOffset(), r->GetSectionSize());
-    if (auto* psi = dynamic_cast<CPSI*>(r)) {
-      psi->GetPSI(data);
-    } else if (auto* props = dynamic_cast<CProperties*>(r)) {
-      props->GetProperties(data);
-    } else if (auto* footer = dynamic_cast<CFooter*>(r)) {
-      footer->Load(data);
+  std::sort(records.begin(), records.end(), [](const Wanted& a, const Wanted& b) { return a.offset < b.offset; });
+  // Records are read, not the drawing after the last of them: the records
+  // that lie within 4096 bytes come in one read.
+  for (size_t i = 0; i < records.size();) {
+    const uint64_t start = records[i].offset;
+    uint64_t end = start + records[i].size;
+    size_t j = i + 1;
+    while (j < records.size()) {
+      const uint64_t to = std::max(end, uint64_t{records[j].offset} + records[j].size);
+      if (to - start > kSortCopyChunk) break;
+      end = to;
+      ++j;
+    }
+    if (end > start && end - start <= kSortCopyChunk) {
+      SORTPrefetch(data, static_cast<DWORD>(start), static_cast<DWORD>(end - start));
+    }
+    for (; i < j; ++i) {
+      switch (records[i].kind) {
+        case Wanted::kPSI:
+          static_cast<CPSI*>(records[i].tag)->GetPSI(data);
+          break;
+        case Wanted::kProps:
+          static_cast<CProperties*>(records[i].tag)->GetProperties(data);
+          break;
+        case Wanted::kFooter:
+          static_cast<CFooter*>(records[i].tag)->Load(data);
+          break;
+      }
     }
   }
 }

@@ -321,18 +321,11 @@ namespace {
 thread_local SortBuffers* t_playback = nullptr;
 
 // Reads up to `size` bytes at `offset` into the read buffer; false when
-// nothing can be read.  A read that goes on where the last one ended needs
-// no seek.
+// nothing can be read.  Reads name their place: the play-back never seeks.
 bool ReadIn(SortBuffers* b, DWORD offset, DWORD size) {
   b->cbIn = 0;
-  if (b->dwFilePos != offset) {
-    b->dwFilePos = 0xFFFFFFFF;
-    if (SetFilePointer(b->hData, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return false;
-  }
   DWORD got = 0;
-  const BOOL ok = ReadFile(b->hData, b->in, size, &got, nullptr);
-  b->dwFilePos = ok ? offset + got : 0xFFFFFFFF;
-  if (!ok || got == 0) return false;
+  if (!OrqReadFileAt(b->hData, offset, b->in, size, &got) || got == 0) return false;
   b->dwInOffset = offset;
   b->cbIn = got;
   return true;
@@ -387,18 +380,6 @@ void SORTPrefetch(HANDLE data, DWORD offset, DWORD size) {
   ReadIn(b, offset, size);
 }
 
-void SORTReadAhead(HANDLE data, DWORD offset, DWORD size) {
-  SortBuffers* b = t_playback;
-  if (!b || b->hData != data || size == 0 || size > kSortCopyChunk) return;
-  if (Buffered(b, offset) && b->cbIn - (offset - b->dwInOffset) >= size) return;
-  const DWORD pos = b->dwFilePos;
-  if (pos != 0xFFFFFFFF && offset >= pos && uint64_t{offset} + size <= uint64_t{pos} + kSortCopyChunk) {
-    ReadIn(b, pos, kSortCopyChunk);
-  } else {
-    ReadIn(b, offset, kSortCopyChunk);
-  }
-}
-
 BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count) {
   if (!data || !buffer || count == 0) return FALSE;
   SortBuffers* b = t_playback;
@@ -409,7 +390,6 @@ BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count) {
     std::memcpy(buffer, b->in + (offset - b->dwInOffset), count);
     return TRUE;
   }
-  if (b && b->hData == data) b->dwFilePos = 0xFFFFFFFF;
   if (SetFilePointer(data, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return FALSE;
   DWORD n = count;
   return SORTReadFile(data, buffer, &n);
@@ -422,21 +402,27 @@ BOOL WriteBlock(_UMPDDATA* rec, HANDLE data, DWORD offset, DWORD size) {
   const bool deliver = !(rec->pdm && (rec->pdm->wEmulation & kEmulationHostRendered));
   SortBuffers* b = rec->pSortState ? rec->pSortState->pBuffers : nullptr;
   if (b && b->hData == data) {
-    // Through the play-back's buffer: a section that follows the last one
-    // read is copied without reading again.
+    if (deliver && (rec->dwStatus & kStatusOutputFailed)) return FALSE;
+    // Bytes the read buffer holds already are taken from it; the others
+    // are read straight into the room left in the spooler's piece, which
+    // goes when it is full.
     while (size > 0) {
-      if (!Buffered(b, offset)) {
-        // A short section alone is read alone.
-        if (size < kSortCopyChunk) {
-          SORTPrefetch(data, offset, size);
-          if (!Buffered(b, offset)) return FALSE;
-        } else if (!Refill(b, offset)) {
-          return FALSE;
-        }
+      if (Buffered(b, offset)) {
+        const DWORD avail = b->cbIn - (offset - b->dwInOffset);
+        const DWORD n = size < avail ? size : avail;
+        if (deliver && !SORTPlayBackWrite(rec, b->in + (offset - b->dwInOffset), n)) return FALSE;
+        offset += n;
+        size -= n;
+        continue;
       }
-      const DWORD avail = b->cbIn - (offset - b->dwInOffset);
-      const DWORD n = size < avail ? size : avail;
-      if (deliver && !DevWrite(rec, b->in + (offset - b->dwInOffset), static_cast<LONG>(n))) return FALSE;
+      const DWORD room = kSortCopyChunk - b->cbOut;
+      const DWORD n = size < room ? size : room;
+      DWORD got = 0;
+      if (!OrqReadFileAt(data, offset, b->out + b->cbOut, n, &got) || got != n) return FALSE;
+      if (deliver) {
+        b->cbOut += n;
+        if (b->cbOut == kSortCopyChunk && !SORTFlushPlayBack(rec)) return FALSE;
+      }
       offset += n;
       size -= n;
     }

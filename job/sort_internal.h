@@ -61,7 +61,6 @@ struct SortBuffers {
   DWORD dwInOffset = 0;  // data file offset of in[0]
   DWORD cbIn = 0;        // valid bytes in `in`
   DWORD cbOut = 0;       // bytes waiting in `out`
-  DWORD dwFilePos = 0xFFFFFFFF;  // the data file's position when known
   BYTE in[kSortCopyChunk];
   BYTE out[kSortCopyChunk];
 };
@@ -71,9 +70,6 @@ BOOL SORTReadAt(HANDLE data, DWORD offset, void* buffer, DWORD count);
 // Reads the `size` bytes at `offset` into the play-back's buffer when they
 // fit and are not there yet (a logical page about to be copied).
 void SORTPrefetch(HANDLE data, DWORD offset, DWORD size);
-// The same for a reader going front to back: a piece that lies within the
-// next 4096 bytes of the data file is read with them, without a seek.
-void SORTReadAhead(HANDLE data, DWORD offset, DWORD size);
 // Hands what waits in the play-back's buffer to the spooler.
 BOOL SORTFlushPlayBack(_UMPDDATA* rec);
 // Makes `buffers` the job's play-back buffers (null: none).

@@ -501,7 +501,8 @@ CTag* CSubPage::Replicate(CTag* owner) const {
 BOOL CSubPage::Write(SortPlayBack* pb) {
   if (pb->doc && !pb->doc->EnsureFont(pb, lFont_)) return FALSE;
   // The page's bytes lie together: one read brings a page that fits the
-  // buffer.
+  // buffer, or the start of a longer one with its records (the rest is
+  // read as it is copied).
   const CTag* first = nullptr;
   const CTag* last = nullptr;
   for (const CTag* child : children_) {
@@ -510,8 +511,8 @@ BOOL CSubPage::Write(SortPlayBack* pb) {
     last = child;
   }
   if (first && last->GetOffset() + uint64_t{last->GetSectionSize()} > first->GetOffset()) {
-    SORTPrefetch(pb->data, first->GetOffset(),
-                 static_cast<DWORD>(last->GetOffset() + uint64_t{last->GetSectionSize()} - first->GetOffset()));
+    const uint64_t span = last->GetOffset() + uint64_t{last->GetSectionSize()} - first->GetOffset();
+    SORTPrefetch(pb->data, first->GetOffset(), static_cast<DWORD>(span < kSortCopyChunk ? span : kSortCopyChunk));
   }
   const CTag* prev = nullptr;
   for (CTag* child : children_) {

@@ -513,6 +513,35 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read_count, LPOV
   return TRUE;
 }
 
+BOOL OrqReadFileAt(HANDLE file, ULONGLONG offset, LPVOID buffer, DWORD toRead, LPDWORD read_count) {
+  if (read_count) *read_count = 0;
+  auto f = Lookup<OpenFile>(file, HandleKind::kFile);
+  if (!f) return FALSE;
+  if ((toRead && !buffer) || offset > static_cast<ULONGLONG>(INT64_MAX) - toRead) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!f->can_read) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  auto* p = static_cast<char*>(buffer);
+  DWORD got = 0;
+  while (got < toRead) {
+    ssize_t n = pread(f->fd, p + got, toRead - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (read_count) *read_count = got;
+      SetLastError(IoError(errno, errno == ESPIPE ? ERROR_INVALID_FUNCTION : ERROR_READ_FAULT));
+      return FALSE;
+    }
+    if (n == 0) break;
+    got += static_cast<DWORD>(n);
+  }
+  if (read_count) *read_count = got;
+  return TRUE;
+}
+
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED ov) {
   if (written) *written = 0;
   auto f = Lookup<OpenFile>(file, HandleKind::kFile);

@@ -56,6 +56,18 @@ TEST_F(FilesTest, ReadWriteSeekAndSize) {
   ASSERT_TRUE(ReadFile(h, buf, 8, &n, nullptr));  // end of file is success with 0 bytes
   EXPECT_EQ(n, 0u);
 
+  // Reads at a place leave the file pointer where it was.
+  ASSERT_TRUE(OrqReadFileAt(h, 3, buf, 4, &n));
+  EXPECT_EQ(std::string(buf, n), "3456");
+  ASSERT_TRUE(OrqReadFileAt(h, 8, buf, 8, &n));
+  EXPECT_EQ(std::string(buf, n), "89");
+  ASSERT_TRUE(OrqReadFileAt(h, 50, buf, 8, &n));
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 10u);
+  EXPECT_FALSE(OrqReadFileAt(h, ~0ull, buf, 8, &n));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(OrqReadFileAt(0, 0, buf, 8, &n));
+
   SetLastError(0);
   EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
   EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);

@@ -102,6 +102,11 @@ ORQ_EXPORT void GetSystemTimeAsFileTime(FILETIME* ft);
 
 // ---- Platform controls (not Windows calls) ----
 
+// Reads up to `toRead` bytes at `offset` of a file in one call, without
+// using or moving its file pointer.  As ReadFile: FALSE on an error,
+// `*read_count` short at the end of the file.
+ORQ_EXPORT BOOL OrqReadFileAt(HANDLE file, ULONGLONG offset, LPVOID buffer, DWORD toRead, LPDWORD read_count);
+
 // Lets CloseHandle close handles of `kind` (a kind other than files,
 // mappings and global memory) through `close`, which answers as
 // CloseHandle does.  nullptr removes it.

@@ -15,7 +15,9 @@
 // A printer keeps the description it was installed with: another
 // description of the same model replaces the installed one only with
 // --replace, and then for every printer of the model.  Installs of one
-// store take turns (a lock file in the store).
+// store take turns (a lock file in the store).  A printer installed again
+// keeps its place while it changes (its record is written whole), so that
+// other programs never find it missing.
 //
 // The printer's port is where its jobs go: the --output file, or "-" for
 // standard output; by default a file in the store, C:\output\<printer>.pxl.
@@ -417,25 +419,6 @@ void UpgradeOtherPrinters(const OrqUi& ui, const std::u16string& driver, const s
   }
 }
 
-// Installs of one store take turns: a lock on a file in the store, held
-// until the program ends.
-bool LockStore(std::string* error) {
-  static int fd = -1;
-  if (fd >= 0) return true;
-  std::error_code ec;
-  const std::string root = OrqStoreRoot();
-  fs::create_directories(root, ec);
-  const std::string path = root + "/install.lock";
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    return false;
-  }
-  return true;
-}
-
 // The printers that use `driver`, other than `except`.
 std::vector<std::u16string> PrintersOf(const std::u16string& driver, const std::u16string& except) {
   std::vector<std::u16string> names;
@@ -571,7 +554,7 @@ int Run(const std::vector<std::string>& args) {
   }
   const bool replace = parsed.Has("replace");
 
-  if (!LockStore(&error)) return Fail("%s", error.c_str());
+  if (!LockInstalls(&error)) return Fail("%s", error.c_str());
   Printer existing;
   const bool exists = existing.Open(plan.printer, PRINTER_ACCESS_USE);
   existing.Close();
@@ -637,21 +620,30 @@ int Run(const std::vector<std::string>& args) {
 
   const bool had_driver = !others.empty();
   if (!AddDriver(plan, target_w, &error)) return Fail("%s", error.c_str());
-  // A printer of the same model is set up again where it stands, so that
-  // it is never missing; one of another model is made anew.
+  // An installed printer is set up again where it stands, so that it is
+  // never missing: its port, and for another model its driver, change in
+  // one write of its record.  The old driver goes once the printer works
+  // with the new one and no other printer uses it.
   bool updated = false;
+  std::u16string old_driver, old_data_file;
   if (exists) {
     Printer p;
-    SpoolerRecord record;
+    SpoolerRecord record, driver_record;
     const PRINTER_INFO_2W* info = p.Open(plan.printer, PRINTER_ALL_ACCESS) && GetPrinterRecord(p.handle(), 2, &record)
                                       ? record.as<PRINTER_INFO_2W>()
                                       : nullptr;
-    if (info && info->pDriverName && plan.driver == info->pDriverName) {
-      std::u16string port = plan.port;
+    if (info && info->pDriverName) {
+      std::u16string port = plan.port, driver = plan.driver;
       PRINTER_INFO_2W change{};
       change.pPortName = port.data();
+      if (plan.driver != info->pDriverName) {
+        old_driver = info->pDriverName;
+        const auto* d = GetDriverRecord(p.handle(), 2, &driver_record) ? driver_record.as<DRIVER_INFO_2W>() : nullptr;
+        if (d && d->pDataFile) old_data_file = d->pDataFile;
+        change.pDriverName = driver.data();
+      }
       if (!SetPrinterW(p.handle(), 2, reinterpret_cast<LPBYTE>(&change), 0)) {
-        return Fail("cannot change the port of '%s': %s", Narrow(plan.printer.c_str()).c_str(),
+        return Fail("cannot set up '%s' again: %s", Narrow(plan.printer.c_str()).c_str(),
                     SpoolerError(GetLastError()).c_str());
       }
       updated = true;
@@ -692,6 +684,7 @@ int Run(const std::vector<std::string>& args) {
   ProvideStoreFonts(&fonts_error);
   if (!fonts_error.empty() && !parsed.Has("quiet")) std::fprintf(stderr, "orqprint: %s\n", fonts_error.c_str());
   RestoreOptions(plan.printer, kept);
+  if (!old_driver.empty()) DeleteUnusedDriver(old_driver, old_data_file);
   if (had_driver && !same_files) UpgradeOtherPrinters(ui, plan.driver, plan.printer, target_w);
   if (parsed.Has("quiet")) return kExitDone;
   std::printf("installed printer '%s' (%s), port %s\n", Narrow(plan.printer.c_str()).c_str(), file.c_str(),

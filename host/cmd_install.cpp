@@ -402,6 +402,38 @@ bool DeletePrinterNamed(const std::u16string& name) {
   return p.Open(name, PRINTER_ALL_ACCESS) && DeletePrinter(p.handle());
 }
 
+// The name of the printer a replacement by another model sets up first: a
+// name no user printer can have (installs take turns, so one name does).
+// One left by a killed install goes with the next.
+const std::u16string kScratchPrinter = u"\x01orqprint install";
+
+// Gives the installed printer `printer` the driver of `plan`, set up in
+// full, in one step: the driver sets up a scratch printer of the new model
+// (defaults, printer data, forms), whose set-up the printer takes over in
+// one write.  Other programs see the old printer or the new one, never
+// none, and a kill at any moment leaves one that prints.
+bool TakeNewModel(const OrqUi& ui, const Plan& plan, HANDLE printer, std::string* error) {
+  DeletePrinterNamed(kScratchPrinter);
+  Plan scratch = plan;
+  scratch.printer = kScratchPrinter;
+  if (!AddPrinter(scratch, error)) return false;
+  std::u16string name = kScratchPrinter;
+  Printer from;
+  bool ok = ui.DrvPrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0) && HasStoredDefaults(kScratchPrinter) &&
+            from.Open(kScratchPrinter, PRINTER_ALL_ACCESS);
+  if (!ok) {
+    *error = "the driver cannot set up printer '" + Narrow(plan.printer.c_str()) + "' from '" +
+             plan.description.filename().string() + "'";
+  } else if (!OrqTakePrinterSetup(printer, from.handle())) {
+    *error = "cannot set up '" + Narrow(plan.printer.c_str()) + "' again: " + SpoolerError(GetLastError());
+    ok = false;
+  }
+  if (from.handle()) DeletePrinter(from.handle());
+  from.Close();
+  if (!ok) DeletePrinterNamed(kScratchPrinter);
+  return ok;
+}
+
 // Printers of the same driver (other than `except`) get the upgrade call,
 // as the spooler makes it when a driver is replaced.
 void UpgradeOtherPrinters(const OrqUi& ui, const std::u16string& driver, const std::u16string& except,
@@ -621,8 +653,8 @@ int Run(const std::vector<std::string>& args) {
   const bool had_driver = !others.empty();
   if (!AddDriver(plan, target_w, &error)) return Fail("%s", error.c_str());
   // An installed printer is set up again where it stands, so that it is
-  // never missing: its port, and for another model its driver, change in
-  // one write of its record.  The old driver goes once the printer works
+  // never missing: its port, or for another model its whole set-up,
+  // changes in one write of its record.  The old driver goes once the printer works
   // with the new one and no other printer uses it.
   bool updated = false;
   std::u16string old_driver, old_data_file;
@@ -633,17 +665,16 @@ int Run(const std::vector<std::string>& args) {
                                       ? record.as<PRINTER_INFO_2W>()
                                       : nullptr;
     if (info && info->pDriverName) {
-      std::u16string port = plan.port, driver = plan.driver;
+      std::u16string port = plan.port;
       PRINTER_INFO_2W change{};
       change.pPortName = port.data();
       if (plan.driver != info->pDriverName) {
         old_driver = info->pDriverName;
         const auto* d = GetDriverRecord(p.handle(), 2, &driver_record) ? driver_record.as<DRIVER_INFO_2W>() : nullptr;
         if (d && d->pDataFile) old_data_file = d->pDataFile;
-        change.pDriverName = driver.data();
-      }
-      if (!SetPrinterW(p.handle(), 2, reinterpret_cast<LPBYTE>(&change), 0)) {
-        return Fail("cannot set up '%s' again: %s", Narrow(plan.printer.c_str()).c_str(),
+        if (!TakeNewModel(ui, plan, p.handle(), &error)) return Fail("%s", error.c_str());
+      } else if (!SetPrinterW(p.handle(), 2, reinterpret_cast<LPBYTE>(&change), 0)) {
+        return Fail("cannot change the port of '%s': %s", Narrow(plan.printer.c_str()).c_str(),
                     SpoolerError(GetLastError()).c_str());
       }
       updated = true;

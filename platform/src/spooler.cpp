@@ -1372,6 +1372,48 @@ void OrqSetPortOverride(const char* utf8_path) {
 
 extern "C" {
 
+BOOL OrqTakePrinterSetup(HANDLE printer, HANDLE from) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  PrinterHandle* f = p ? PrinterOnly(from) : nullptr;
+  if (!p || !f) return FALSE;
+  if (!CanAdminister(*p)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  StoreLock lock;
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  PrinterRecord r, source;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (DWORD err = LoadOpenPrinter(*f, &source)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  r.driver = source.driver;
+  r.port = source.port;
+  r.devmode = source.devmode;
+  r.values = source.values;
+  // The devmode names its printer, as the spooler names it in each one it
+  // hands out.
+  if (!r.devmode.empty()) {  // a stored devmode reaches past dmFields
+    constexpr size_t kUnits = sizeof(DEVMODEW::dmDeviceName) / sizeof(WCHAR);
+    std::u16string device = r.name.substr(0, kUnits - 1);
+    device.resize(kUnits, u'\0');
+    std::memcpy(r.devmode.data() + offsetof(DEVMODEW, dmDeviceName), device.data(), kUnits * sizeof(char16_t));
+  }
+  if (DWORD err = SavePrinter(r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 int OrqLockPrinterSettings(LPCWSTR printer_name) {
   std::u16string name;
   if (!printer_name || !CopyCallerString(printer_name, kMaxNameUnits, &name) || name.empty()) {

@@ -272,6 +272,12 @@ ORQ_EXPORT void OrqSetPortOverride(const char* utf8_path);
 // Kept after the document ends, until the next one starts.
 ORQ_EXPORT int OrqPortWriteError(HANDLE printer);
 
+// Gives `printer` the set-up of the printer `from` in one write of its
+// record: driver, port, default devmode and printer data; its name and
+// its handles stay, and the devmode's dmDeviceName becomes its name.
+// Needs PRINTER_ACCESS_ADMINISTER on `printer`.
+ORQ_EXPORT BOOL OrqTakePrinterSetup(HANDLE printer, HANDLE from);
+
 // Serialises changes of one printer's settings (read the defaults, change
 // them, store them) between processes and threads: an exclusive lock on
 // the printer's lock file in the spool folder, waited for.  The lock, or -1

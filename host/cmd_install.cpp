@@ -405,7 +405,7 @@ bool DeletePrinterNamed(const std::u16string& name) {
 // The name of the printer a replacement by another model sets up first: a
 // name no user printer can have (installs take turns, so one name does).
 // One left by a killed install goes with the next.
-const std::u16string kScratchPrinter = u"\x01orqprint install";
+constexpr char16_t kScratchPrinter[] = u"\x01orqprint install";
 
 // Gives the installed printer `printer` the driver of `plan`, set up in
 // full, in one step: the driver sets up a scratch printer of the new model
@@ -413,7 +413,6 @@ const std::u16string kScratchPrinter = u"\x01orqprint install";
 // one write.  Other programs see the old printer or the new one, never
 // none, and a kill at any moment leaves one that prints.
 bool TakeNewModel(const OrqUi& ui, const Plan& plan, HANDLE printer, std::string* error) {
-  DeletePrinterNamed(kScratchPrinter);
   Plan scratch = plan;
   scratch.printer = kScratchPrinter;
   if (!AddPrinter(scratch, error)) return false;
@@ -587,6 +586,7 @@ int Run(const std::vector<std::string>& args) {
   const bool replace = parsed.Has("replace");
 
   if (!LockInstalls(&error)) return Fail("%s", error.c_str());
+  DeletePrinterNamed(kScratchPrinter);  // left by an install that was killed
   Printer existing;
   const bool exists = existing.Open(plan.printer, PRINTER_ACCESS_USE);
   existing.Close();

@@ -228,7 +228,7 @@ TEST_F(InstallTest, KilledReplaceLeavesAPrinter) {
   }
   orq_test::ProgramResult r = print();
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(Run({"printers"}).out.find("quire30  Kestrova Quire 45C"), std::string::npos);
+  EXPECT_EQ(DriverOf(u"quire30"), kQuire45c);
 
   // Done whole, the replacement takes away the driver no printer uses any
   // more, with its files.
@@ -241,6 +241,7 @@ TEST_F(InstallTest, KilledReplaceLeavesAPrinter) {
   EXPECT_EQ(Installed("quire45c.pdd").size(), 0u);
   EXPECT_NE(Run({"options", "quire30"}).out.find(" 3 "), std::string::npos) << "the settings stay";
   EXPECT_EQ(Staged(), std::vector<std::string>{});
+  EXPECT_EQ(Run({"printers"}).out.find("orqprint install"), std::string::npos) << "no scratch printer stays";
 }
 
 // remove deletes the printer; the driver's files go with its last printer.

@@ -15,7 +15,9 @@
 // A printer keeps the description it was installed with: another
 // description of the same model replaces the installed one only with
 // --replace, and then for every printer of the model.  Installs of one
-// store take turns (a lock file in the store).
+// store take turns (a lock file in the store).  A printer installed again
+// keeps its place while it changes (its record is written whole), so that
+// other programs never find it missing.
 //
 // The printer's port is where its jobs go: the --output file, or "-" for
 // standard output; by default a file in the store, C:\output\<printer>.pxl.
@@ -399,6 +401,37 @@ bool DeletePrinterNamed(const std::u16string& name) {
   return p.Open(name, PRINTER_ALL_ACCESS) && DeletePrinter(p.handle());
 }
 
+// The name of the printer a replacement by another model sets up first: a
+// name no user printer can have (installs take turns, so one name does).
+// One left by a killed install goes with the next.
+constexpr char16_t kScratchPrinter[] = u"\x01orqprint install";
+
+// Gives the installed printer `printer` the driver of `plan`, set up in
+// full, in one step: the driver sets up a scratch printer of the new model
+// (defaults, printer data, forms), whose set-up the printer takes over in
+// one write.  Other programs see the old printer or the new one, never
+// none, and a kill at any moment leaves one that prints.
+bool TakeNewModel(const OrqUi& ui, const Plan& plan, HANDLE printer, std::string* error) {
+  Plan scratch = plan;
+  scratch.printer = kScratchPrinter;
+  if (!AddPrinter(scratch, error)) return false;
+  std::u16string name = kScratchPrinter;
+  Printer from;
+  bool ok = ui.DrvPrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0) && HasStoredDefaults(kScratchPrinter) &&
+            from.Open(kScratchPrinter, PRINTER_ALL_ACCESS);
+  if (!ok) {
+    *error = "the driver cannot set up printer '" + Narrow(plan.printer.c_str()) + "' from '" +
+             plan.description.filename().string() + "'";
+  } else if (!OrqTakePrinterSetup(printer, from.handle())) {
+    *error = "cannot set up '" + Narrow(plan.printer.c_str()) + "' again: " + SpoolerError(GetLastError());
+    ok = false;
+  }
+  if (from.handle()) DeletePrinter(from.handle());
+  from.Close();
+  if (!ok) DeletePrinterNamed(kScratchPrinter);
+  return ok;
+}
+
 // Printers of the same driver (other than `except`) get the upgrade call,
 // as the spooler makes it when a driver is replaced.
 void UpgradeOtherPrinters(const OrqUi& ui, const std::u16string& driver, const std::u16string& except,
@@ -414,25 +447,6 @@ void UpgradeOtherPrinters(const OrqUi& ui, const std::u16string& driver, const s
     DRIVER_UPGRADE_INFO_1 upgrade{name.data(), dir.data()};
     ui.DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&upgrade));
   }
-}
-
-// Installs of one store take turns: a lock on a file in the store, held
-// until the program ends.
-bool LockStore(std::string* error) {
-  static int fd = -1;
-  if (fd >= 0) return true;
-  std::error_code ec;
-  const std::string root = OrqStoreRoot();
-  fs::create_directories(root, ec);
-  const std::string path = root + "/install.lock";
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    return false;
-  }
-  return true;
 }
 
 // The printers that use `driver`, other than `except`.
@@ -570,7 +584,8 @@ int Run(const std::vector<std::string>& args) {
   }
   const bool replace = parsed.Has("replace");
 
-  if (!LockStore(&error)) return Fail("%s", error.c_str());
+  if (!LockInstalls(&error)) return Fail("%s", error.c_str());
+  DeletePrinterNamed(kScratchPrinter);  // left by an install that was killed
   Printer existing;
   const bool exists = existing.Open(plan.printer, PRINTER_ACCESS_USE);
   existing.Close();
@@ -636,20 +651,28 @@ int Run(const std::vector<std::string>& args) {
 
   const bool had_driver = !others.empty();
   if (!AddDriver(plan, target_w, &error)) return Fail("%s", error.c_str());
-  // A printer of the same model is set up again where it stands, so that
-  // it is never missing; one of another model is made anew.
+  // An installed printer is set up again where it stands, so that it is
+  // never missing: its port, or for another model its whole set-up,
+  // changes in one write of its record.  The old driver goes once the printer works
+  // with the new one and no other printer uses it.
   bool updated = false;
+  std::u16string old_driver, old_data_file;
   if (exists) {
     Printer p;
-    SpoolerRecord record;
+    SpoolerRecord record, driver_record;
     const PRINTER_INFO_2W* info = p.Open(plan.printer, PRINTER_ALL_ACCESS) && GetPrinterRecord(p.handle(), 2, &record)
                                       ? record.as<PRINTER_INFO_2W>()
                                       : nullptr;
-    if (info && info->pDriverName && plan.driver == info->pDriverName) {
+    if (info && info->pDriverName) {
       std::u16string port = plan.port;
       PRINTER_INFO_2W change{};
       change.pPortName = port.data();
-      if (!SetPrinterW(p.handle(), 2, reinterpret_cast<LPBYTE>(&change), 0)) {
+      if (plan.driver != info->pDriverName) {
+        old_driver = info->pDriverName;
+        const auto* d = GetDriverRecord(p.handle(), 2, &driver_record) ? driver_record.as<DRIVER_INFO_2W>() : nullptr;
+        if (d && d->pDataFile) old_data_file = d->pDataFile;
+        if (!TakeNewModel(ui, plan, p.handle(), &error)) return Fail("%s", error.c_str());
+      } else if (!SetPrinterW(p.handle(), 2, reinterpret_cast<LPBYTE>(&change), 0)) {
         return Fail("cannot change the port of '%s': %s", Narrow(plan.printer.c_str()).c_str(),
                     SpoolerError(GetLastError()).c_str());
       }
@@ -691,6 +714,7 @@ int Run(const std::vector<std::string>& args) {
   ProvideStoreFonts(&fonts_error);
   if (!fonts_error.empty() && !parsed.Has("quiet")) std::fprintf(stderr, "orqprint: %s\n", fonts_error.c_str());
   RestoreOptions(plan.printer, kept);
+  if (!old_driver.empty()) DeleteUnusedDriver(old_driver, old_data_file);
   if (had_driver && !same_files) UpgradeOtherPrinters(ui, plan.driver, plan.printer, target_w);
   if (parsed.Has("quiet")) return kExitDone;
   std::printf("installed printer '%s' (%s), port %s\n", Narrow(plan.printer.c_str()).c_str(), file.c_str(),

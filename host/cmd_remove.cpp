@@ -43,6 +43,7 @@ int Run(const std::vector<std::string>& args) {
   if (parsed.help) return PrintUsage(self);
   if (parsed.positional.size() != 1) return UsageError(self, "give one printer");
   const std::string& name = parsed.positional[0];
+  if (!LockInstalls(&error)) return Fail("%s", error.c_str());
 
   Printer printer;
   if (!printer.Open(Wide(name), PRINTER_ALL_ACCESS)) {
@@ -51,36 +52,21 @@ int Run(const std::vector<std::string>& args) {
                                               : Fail("cannot open printer '%s': %s", name.c_str(),
                                                      SpoolerError(code).c_str());
   }
-  std::u16string driver;
-  fs::path data_file;
+  std::u16string driver, data_file;
   SpoolerRecord record;
   if (GetDriverRecord(printer.handle(), 2, &record)) {
     const auto* info = record.as<DRIVER_INFO_2W>();
     if (info && info->pName) driver = info->pName;
-    if (info && info->pDataFile && info->pDataFile[0]) data_file = OrqMapPath(info->pDataFile);
+    if (info && info->pDataFile) data_file = info->pDataFile;
   }
   if (!DeletePrinter(printer.handle())) {
     return Fail("cannot delete printer '%s': %s", name.c_str(), SpoolerError(GetLastError()).c_str());
   }
   printer.Close();
 
-  // The driver's files live in a folder of their own below the driver
-  // directory; they go with the model's last printer.
-  bool still_used = false;
-  SpoolerRecord all;
-  DWORD count = 0;
-  if (EnumPrinters2(&all, &count)) {
-    const auto* printers = all.as<PRINTER_INFO_2W>();
-    for (DWORD i = 0; printers && i < count; ++i) {
-      if (printers[i].pDriverName && driver == printers[i].pDriverName) still_used = true;
-    }
-  }
-  const fs::path drivers = OrqMapPath(OrqDriverDirectory().c_str());
-  const fs::path folder = data_file.parent_path();
-  if (!still_used && !data_file.empty() && folder.parent_path() == drivers) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
+  // The driver goes with the model's last printer: its spooler record and
+  // the folder of its files below the driver directory.
+  DeleteUnusedDriver(driver, data_file);
   if (!parsed.Has("quiet")) std::printf("removed printer '%s'\n", name.c_str());
   return kExitDone;
 }

@@ -1,7 +1,16 @@
 // Spooler queries of orqprint.
 #include "spooler_util.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "platform/kernel.h"
+#include "platform/store.h"
 #include "platform/text.h"
 
 namespace orqprint {
@@ -73,6 +82,34 @@ bool HasStoredDefaults(const std::u16string& name) {
   return info && info->pDevMode && info->pDevMode->dmSize != 0;
 }
 
+bool LockInstalls(std::string* error) {
+  static int fd = -1;
+  if (fd >= 0) return true;
+  std::error_code ec;
+  const std::string root = OrqStoreRoot();
+  std::filesystem::create_directories(root, ec);
+  const std::string path = root + "/install.lock";
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
+bool DeleteUnusedDriver(const std::u16string& driver, const std::u16string& data_file) {
+  if (driver.empty() || !DeletePrinterDriverW(nullptr, nullptr, driver.c_str())) return false;
+  if (data_file.empty()) return true;
+  namespace fs = std::filesystem;
+  const fs::path drivers = OrqMapPath(OrqDriverDirectory().c_str());
+  const fs::path folder = fs::path(OrqMapPath(data_file.c_str())).parent_path();
+  std::error_code ec;
+  if (folder.parent_path() == drivers) fs::remove_all(folder, ec);
+  return true;
+}
+
 std::string SpoolerError(DWORD code) {
   switch (code) {
     case ERROR_INVALID_PRINTER_NAME:
@@ -81,6 +118,8 @@ std::string SpoolerError(DWORD code) {
       return "a printer of that name exists";
     case ERROR_UNKNOWN_PRINTER_DRIVER:
       return "unknown printer driver";
+    case ERROR_PRINTER_DRIVER_IN_USE:
+      return "a printer uses the driver";
     case ERROR_ACCESS_DENIED:
       return "access denied";
     case ERROR_DISK_FULL:

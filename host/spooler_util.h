@@ -53,6 +53,17 @@ bool EnumPrinters2(SpoolerRecord* out, DWORD* count);
 // settings (a devmode) for it.
 bool HasStoredDefaults(const std::u16string& name);
 
+// Installs and removals of one store take turns: a lock on a file in the
+// store, held until the program ends.  False with the file and the
+// system's reason in `error`.
+bool LockInstalls(std::string* error);
+
+// Deletes the driver `driver` when no printer uses it any more: its spooler
+// record, then the folder of its files when `data_file` (the driver's data
+// file, a Windows path) lies in a folder of its own in the driver
+// directory.  False, and nothing deleted, while a printer uses it.
+bool DeleteUnusedDriver(const std::u16string& driver, const std::u16string& data_file);
+
 // The Windows message of a spooler error, short ("no printer of that name").
 std::string SpoolerError(DWORD code);
 

@@ -131,6 +131,9 @@ BOOL StoreDefaultDevmode(tagDRVDEVMODE* dm, HANDLE printer) {
   auto* info = reinterpret_cast<PRINTER_INFO_2W*>(DRVLIB_GetPrinter(printer, 2));
   if (!info) return FALSE;
   info->pDevMode = &dm->dmPublic;
+  // Only the devmode changes: the driver read with the record may have
+  // been replaced since.
+  info->pDriverName = nullptr;
   BOOL ok = SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), 0);
   const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   FreeLocked(info);

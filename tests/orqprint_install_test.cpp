@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel.h"
+#include "platform/spooler.h"
 #include "platform/store.h"
 #include "run_program.h"
 #include "temp_root.h"
@@ -142,34 +144,104 @@ TEST_F(InstallTest, ConcurrentReplacesKeepThePrinter) {
   EXPECT_NE(r.out.find(" 5 "), std::string::npos) << r.out;
 }
 
-// A replacement killed at any point leaves the printer as it was or as it
-// was to become, and one that prints.
-TEST_F(InstallTest, KilledReplaceLeavesAPrinter) {
-  const std::string pdd = (Models() / "quire30.pdd").string();
-  ASSERT_EQ(Run({"install", pdd, "--quiet"}).exit_code, 0);
-  const std::string program = orq_test::BuiltProgram("orqprint");
-  for (int delay_us : {0, 2000, 5000, 10000, 20000, 40000}) {
-    SCOPED_TRACE(delay_us);
-    std::vector<std::string> args = {program, "--root", root_.path(), "install", pdd, "--replace", "--quiet"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    usleep(static_cast<useconds_t>(delay_us));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    orq_test::ProgramResult r = Run({"print", "--printer", "quire30", "--output",
-                                     (fs::path(root_.path()) / "a.pxl").string(),
-                                     (Models() / "sample-job.page").string()});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+// The driver the printer `name` has now, empty when it cannot be opened.
+std::u16string DriverOf(const char16_t* name) {
+  HANDLE h = 0;
+  if (!OpenPrinterW(name, &h, nullptr)) return {};
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<uint64_t> buf(needed / 8 + 1);
+  std::u16string driver;
+  if (needed && GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) {
+    driver = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDriverName;
   }
-  ASSERT_EQ(Run({"install", pdd, "--replace", "--quiet"}).exit_code, 0);
+  ClosePrinter(h);
+  return driver;
+}
+
+// Whether the spooler still knows the driver: a printer added for it is
+// refused only when it does not.
+bool DriverKnown(const char16_t* driver) {
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = const_cast<LPWSTR>(u"probe");
+  p.pDriverName = const_cast<LPWSTR>(driver);
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  if (!h) return GetLastError() != ERROR_UNKNOWN_PRINTER_DRIVER;
+  DeletePrinter(h);
+  ClosePrinter(h);
+  return true;
+}
+
+constexpr char16_t kQuire30[] = u"Kestrova Quire 30";
+constexpr char16_t kQuire45c[] = u"Kestrova Quire 45C";
+
+// A replacement killed at any point leaves the printer as it was or as it
+// was to become, and one that prints: by the same model's description, and
+// by another model's, which gives the printer to another driver.
+TEST_F(InstallTest, KilledReplaceLeavesAPrinter) {
+  const std::string q30 = (Models() / "quire30.pdd").string(), q45c = (Models() / "quire45c.pdd").string();
+  ASSERT_EQ(Run({"install", q30, "--quiet"}).exit_code, 0);
+  const std::string program = orq_test::BuiltProgram("orqprint");
+  const auto print = [&] {
+    return Run({"print", "--printer", "quire30", "--output", (fs::path(root_.path()) / "a.pxl").string(),
+                (Models() / "sample-job.page").string()});
+  };
+  for (bool other_model : {false, true}) {
+    for (int delay_us : {0, 2000, 5000, 10000, 20000, 30000, 40000, 60000}) {
+      SCOPED_TRACE(std::to_string(delay_us) + (other_model ? " us, other model" : " us"));
+      const std::u16string before = DriverOf(u"quire30");
+      const std::string pdd = !other_model || before == kQuire45c ? q30 : q45c;
+      std::vector<std::string> args = {program, "--root", root_.path(), "install", pdd, "--name", "quire30",
+                                       "--replace", "--quiet"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = fork();
+      if (pid == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+      }
+      usleep(static_cast<useconds_t>(delay_us));
+      kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      const std::u16string after = DriverOf(u"quire30");
+      EXPECT_TRUE(after == kQuire30 || after == kQuire45c) << "the printer is missing";
+      orq_test::ProgramResult r = print();
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+  }
+
+  // The moment after the printer took over the set-up of the new model and
+  // before the driver's installation event ran for it: it prints with the
+  // new model.
+  ASSERT_EQ(Run({"install", q30, "--name", "quire30", "--replace", "--quiet"}).exit_code, 0);
+  ASSERT_EQ(Run({"install", q45c, "--name", "color", "--quiet"}).exit_code, 0);
+  {
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE color = 0, h = 0;
+    ASSERT_TRUE(OpenPrinterW(u"color", &color, nullptr));
+    ASSERT_TRUE(OpenPrinterW(u"quire30", &h, &all));
+    EXPECT_TRUE(OrqTakePrinterSetup(h, color)) << GetLastError();
+    ClosePrinter(h);
+    ClosePrinter(color);
+  }
+  orq_test::ProgramResult r = print();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(DriverOf(u"quire30"), kQuire45c);
+
+  // Done whole, the replacement takes away the driver no printer uses any
+  // more, with its files.
+  ASSERT_EQ(Run({"remove", "color", "--quiet"}).exit_code, 0);
+  r = Run({"set", "quire30", "copies=3"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(Run({"install", q30, "--name", "quire30", "--replace", "--quiet"}).exit_code, 0);
+  EXPECT_EQ(DriverOf(u"quire30"), kQuire30);
+  EXPECT_FALSE(DriverKnown(kQuire45c));
+  EXPECT_EQ(Installed("quire45c.pdd").size(), 0u);
+  EXPECT_NE(Run({"options", "quire30"}).out.find(" 3 "), std::string::npos) << "the settings stay";
   EXPECT_EQ(Staged(), std::vector<std::string>{});
+  EXPECT_EQ(Run({"printers"}).out.find("orqprint install"), std::string::npos) << "no scratch printer stays";
 }
 
 // remove deletes the printer; the driver's files go with its last printer.
@@ -181,8 +253,10 @@ TEST_F(InstallTest, RemoveTakesPrinterAndLastDriverFiles) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Run({"options", "quire30"}).exit_code, 1);
   EXPECT_EQ(Installed("quire30.pdd").size(), 1u) << "twin still prints with them";
+  EXPECT_TRUE(DriverKnown(kQuire30));
   ASSERT_EQ(Run({"remove", "twin", "--quiet"}).exit_code, 0);
   EXPECT_EQ(Installed("quire30.pdd").size(), 0u);
+  EXPECT_FALSE(DriverKnown(kQuire30)) << "the driver's record goes with its last printer";
   EXPECT_NE(Run({"printers"}).out.find("no printers installed"), std::string::npos);
   r = Run({"remove", "nobody"});
   EXPECT_EQ(r.exit_code, 1);

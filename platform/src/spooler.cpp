@@ -914,7 +914,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
   }
 
   // Take the caller's values before touching the store.
-  std::u16string port, comment, location;
+  std::u16string port, comment, location, driver;
   std::vector<uint8_t> devmode;
   bool has_port = false, has_comment = false, has_location = false;
   if (level == 2) {
@@ -922,7 +922,8 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
     has_port = i2->pPortName != nullptr;
     has_comment = i2->pComment != nullptr;
     has_location = i2->pLocation != nullptr;
-    if (!CopyCallerString(i2->pPortName, kMaxStringUnits, &port) ||
+    if (!CopyCallerString(i2->pDriverName, kMaxNameUnits, &driver) ||
+        !CopyCallerString(i2->pPortName, kMaxStringUnits, &port) ||
         !CopyCallerString(i2->pComment, kMaxStringUnits, &comment) ||
         !CopyCallerString(i2->pLocation, kMaxStringUnits, &location) || !CopyCallerDevmode(i2->pDevMode, &devmode)) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -951,6 +952,19 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
     if (command == kPrinterControlPause) r.status |= kPrinterStatusPaused;
     if (command == kPrinterControlResume) r.status &= ~kPrinterStatusPaused;
     if (command == kPrinterControlPurge) return TRUE;  // no queued jobs to purge
+  }
+  // Another driver takes the printer over in this one write: the devmode
+  // and printer data of the old driver are its private formats, so they go
+  // with it (the new driver builds its own defaults when first asked).
+  if (!driver.empty() && !EqualNoCase(driver, r.driver)) {
+    DriverRecord d;
+    if (DWORD err = LoadDriver(driver, &d)) {
+      SetLastError(err == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : err);
+      return FALSE;
+    }
+    r.driver = d.name;
+    r.devmode.clear();
+    r.values.clear();
   }
   // A NULL field leaves the stored one as it is.
   if (has_port) r.port = port;
@@ -1235,6 +1249,59 @@ BOOL DeletePrinter(HANDLE printer) {
   return TRUE;
 }
 
+BOOL DeletePrinterDriverW(LPCWSTR server, LPCWSTR environment, LPCWSTR driver_name) {
+  if (!LocalServer(server)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!EnvironmentOk(environment)) {
+    SetLastError(kErrorInvalidEnvironment);
+    return FALSE;
+  }
+  std::u16string name;
+  if (!driver_name || !CopyCallerString(driver_name, kMaxNameUnits, &name) || name.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  StoreLock lock;
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DriverRecord d;
+  if (DWORD err = LoadDriver(name, &d)) {
+    SetLastError(err == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : err);
+    return FALSE;
+  }
+  // The lock keeps printers from being added or changed meanwhile, so no
+  // printer can take the driver up between this look and the unlink.
+  std::string dir = SpoolPath("printers/");
+  if (DIR* list = opendir(dir.c_str())) {
+    bool used = false;
+    while (struct dirent* e = readdir(list)) {
+      if (e->d_name[0] == '.') continue;
+      std::vector<uint8_t> bytes;
+      PrinterRecord r;
+      if (ReadFileBounded(dir + e->d_name, kMaxRecordBytes, &bytes) == 0 && DecodePrinter(bytes, &r) &&
+          EqualNoCase(r.driver, d.name)) {
+        used = true;
+        break;
+      }
+    }
+    closedir(list);
+    if (used) {
+      SetLastError(ERROR_PRINTER_DRIVER_IN_USE);
+      return FALSE;
+    }
+  }
+  if (unlink(DriverPath(d.name).c_str()) != 0 && errno != ENOENT) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                    LPDWORD returned) {
   if (returned) *returned = 0;
@@ -1462,6 +1529,48 @@ void OrqSetPortOverride(const char* utf8_path) {
 }  // extern "C"
 
 extern "C" {
+
+BOOL OrqTakePrinterSetup(HANDLE printer, HANDLE from) {
+  std::lock_guard<std::mutex> guard(SpoolMutex());
+  PrinterHandle* p = PrinterOnly(printer);
+  PrinterHandle* f = p ? PrinterOnly(from) : nullptr;
+  if (!p || !f) return FALSE;
+  if (!CanAdminister(*p)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  StoreLock lock;
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  PrinterRecord r, source;
+  if (DWORD err = LoadOpenPrinter(*p, &r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (DWORD err = LoadOpenPrinter(*f, &source)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  r.driver = source.driver;
+  r.port = source.port;
+  r.devmode = source.devmode;
+  r.values = source.values;
+  // The devmode names its printer, as the spooler names it in each one it
+  // hands out.
+  if (!r.devmode.empty()) {  // a stored devmode reaches past dmFields
+    constexpr size_t kUnits = sizeof(DEVMODEW::dmDeviceName) / sizeof(WCHAR);
+    std::u16string device = r.name.substr(0, kUnits - 1);
+    device.resize(kUnits, u'\0');
+    std::memcpy(r.devmode.data() + offsetof(DEVMODEW, dmDeviceName), device.data(), kUnits * sizeof(char16_t));
+  }
+  if (DWORD err = SavePrinter(r)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  return TRUE;
+}
 
 int OrqLockPrinterSettings(LPCWSTR printer_name) {
   std::u16string name;

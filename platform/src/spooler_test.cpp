@@ -437,6 +437,89 @@ TEST_F(Spooler, AddEnumerateAndDeletePrinters) {
   ClosePrinter(old);
 }
 
+// A driver record goes only when no printer uses it; afterwards no printer
+// can be added for it.
+TEST_F(Spooler, DeletePrinterDriverWhileUsedAndAfter) {
+  struct Case {
+    const char16_t* server;
+    const char16_t* environment;
+    const char16_t* driver;
+    DWORD error;
+  } refused[] = {
+      {nullptr, nullptr, u"orq test driver", ERROR_PRINTER_DRIVER_IN_USE},  // names ignore case
+      {nullptr, nullptr, u"No Such Driver", ERROR_UNKNOWN_PRINTER_DRIVER},
+      {nullptr, u"Windows 4.0", u"Orq Test Driver", 1805},  // ERROR_INVALID_ENVIRONMENT
+      {u"\\\\elsewhere", nullptr, u"Orq Test Driver", ERROR_INVALID_PARAMETER},
+      {nullptr, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.error);
+    SetLastError(0);
+    EXPECT_FALSE(DeletePrinterDriverW(c.server, c.environment, c.driver));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  ASSERT_TRUE(DeletePrinter(printer_));
+  ClosePrinter(printer_);
+  printer_ = 0;
+  EXPECT_TRUE(DeletePrinterDriverW(nullptr, u"Windows NT x86", u"Orq Test Driver")) << GetLastError();
+  EXPECT_FALSE(DeletePrinterDriverW(nullptr, nullptr, u"Orq Test Driver"));
+  EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINTER_DRIVER);
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = const_cast<LPWSTR>(u"Test Printer");
+  p.pDriverName = const_cast<LPWSTR>(u"Orq Test Driver");
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p)), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINTER_DRIVER);
+}
+
+// SetPrinterW level 2 gives a printer to another driver in one write: the
+// same printer (its handles keep working) without the old driver's devmode
+// and data; an unknown driver changes nothing.
+TEST_F(Spooler, SetPrinterChangesTheDriver) {
+  DRIVER_INFO_3W d{};
+  d.pName = const_cast<LPWSTR>(u"Other Driver");
+  d.pDataFile = const_cast<LPWSTR>(u"C:\\OTHER.PDD");
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  PRINTER_INFO_2W change{};
+  change.pDevMode = &dm;
+  ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+  const DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, u"Model", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), 0u);
+  HANDLE reader = 0;
+  ASSERT_TRUE(OpenPrinterW(u"Test Printer", &reader, nullptr));
+
+  auto driver_and_devmode = [&](HANDLE h) {
+    Bytes info = GetPrinter(h, 2);
+    if (info.empty()) return std::make_pair(std::u16string(u"(none)"), false);
+    const auto* i2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    return std::make_pair(std::u16string(i2->pDriverName), i2->pDevMode != nullptr);
+  };
+  change = PRINTER_INFO_2W{};
+  change.pDriverName = const_cast<LPWSTR>(u"No Such Driver");
+  EXPECT_FALSE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+  EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINTER_DRIVER);
+  EXPECT_EQ(driver_and_devmode(reader), std::make_pair(std::u16string(u"Orq Test Driver"), true));
+
+  // The driver's own name, in any case, changes nothing.
+  change.pDriverName = const_cast<LPWSTR>(u"ORQ TEST DRIVER");
+  ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+  EXPECT_EQ(driver_and_devmode(reader), std::make_pair(std::u16string(u"Orq Test Driver"), true));
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataW(reader, u"Model", nullptr, nullptr, 0, &needed), ERROR_MORE_DATA);
+
+  change.pDriverName = const_cast<LPWSTR>(u"other driver");
+  ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(&change), 0)) << GetLastError();
+  EXPECT_EQ(driver_and_devmode(reader), std::make_pair(std::u16string(u"Other Driver"), false));
+  EXPECT_EQ(GetPrinterDataW(reader, u"Model", nullptr, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND);
+  Bytes buf(4096);
+  ASSERT_TRUE(GetPrinterDriverW(reader, nullptr, 2, buf.data(), 4096, &needed));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const DRIVER_INFO_2W*>(buf.data())->pDataFile), u"C:\\OTHER.PDD");
+  // Now the first driver is free to go.
+  EXPECT_TRUE(DeletePrinterDriverW(nullptr, nullptr, u"Orq Test Driver"));
+  ClosePrinter(reader);
+}
+
 // Records read back from the store are outside input: every cut and a
 // few forged lengths must fail cleanly, never read past the file.
 TEST_F(Spooler, DamagedPrinterRecordsFailCleanly) {

@@ -198,7 +198,10 @@ ORQ_EXPORT BOOL ClosePrinter(HANDLE printer);
 // and the size needed in *needed.
 ORQ_EXPORT BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 // Level 2 stores pDevMode (dmSize + dmDriverExtra bytes, checked), the port,
-// comment and location; level 5 the port.
+// comment and location; level 5 the port.  A level 2 pDriverName naming
+// another added driver gives the printer to it in the same write, without
+// the old driver's devmode (unless pDevMode brings one) and printer data;
+// an unknown one fails with ERROR_UNKNOWN_PRINTER_DRIVER.
 ORQ_EXPORT BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 // Levels 1, 2, 3 of the printer's driver (environment must be NULL or
 // "Windows NT x86").
@@ -232,6 +235,10 @@ ORQ_EXPORT BOOL DeleteFormW(HANDLE printer, LPCWSTR name);
 ORQ_EXPORT BOOL AddPrinterDriverW(LPCWSTR server, DWORD level, LPBYTE info);
 ORQ_EXPORT HANDLE AddPrinterW(LPCWSTR server, DWORD level, LPBYTE info);
 ORQ_EXPORT BOOL DeletePrinter(HANDLE printer);
+// Deletes the driver's record (its files stay where they are):
+// ERROR_UNKNOWN_PRINTER_DRIVER for a driver never added,
+// ERROR_PRINTER_DRIVER_IN_USE while a printer uses it.
+ORQ_EXPORT BOOL DeletePrinterDriverW(LPCWSTR server, LPCWSTR environment, LPCWSTR driver_name);
 // PRINTER_ENUM_LOCAL printers at levels 1, 2, 4, 5, sorted by name.
 ORQ_EXPORT BOOL EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                               LPDWORD returned);
@@ -264,6 +271,12 @@ ORQ_EXPORT void OrqSetPortOverride(const char* utf8_path);
 // which the job's callers only see as a failed call); 0 when none did.
 // Kept after the document ends, until the next one starts.
 ORQ_EXPORT int OrqPortWriteError(HANDLE printer);
+
+// Gives `printer` the set-up of the printer `from` in one write of its
+// record: driver, port, default devmode and printer data; its name and
+// its handles stay, and the devmode's dmDeviceName becomes its name.
+// Needs PRINTER_ACCESS_ADMINISTER on `printer`.
+ORQ_EXPORT BOOL OrqTakePrinterSetup(HANDLE printer, HANDLE from);
 
 // Serialises changes of one printer's settings (read the defaults, change
 // them, store them) between processes and threads: an exclusive lock on

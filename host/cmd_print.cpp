@@ -564,15 +564,11 @@ int Run(const std::vector<std::string>& raw_args) {
     }
   }
   // Collated copies are the print processor's: the driver prints each
-  // page once and the document is played once for each copy.
-  std::vector<ScriptPage> played;
+  // page once and the document is played once for each copy, each copy a
+  // document of its own, so that a copy starts on a sheet of its own under
+  // N-up, duplex and booklets.
   const tagDRVDEVMODE* dm = session.settings.devmode();
   const int sets = dm && dm->dmPublic.dmCollate == 1 ? std::max<int>(1, dm->dmPublic.dmCopies) : 1;
-  if (sets > 1) {
-    played.reserve(pages.size() * static_cast<size_t>(sets));
-    for (int i = 0; i < sets; ++i) played.insert(played.end(), pages.begin(), pages.end());
-  }
-  const std::vector<ScriptPage>& job_pages = sets > 1 ? played : pages;
 
   JobOutput output;
   if (!output.Open(destination, &error)) return Fail("%s", error.c_str());
@@ -581,9 +577,10 @@ int Run(const std::vector<std::string>& raw_args) {
   request.session = &session;
   request.document = document;
   request.output = output.spool_path();
-  request.pages = &job_pages;
-  request.progress = job_pages.size() >= kProgressPages && isatty(STDERR_FILENO);
-  if (!RunGfxJob(request, &error)) {
+  request.pages = &pages;
+  request.progress = pages.size() * static_cast<size_t>(sets) >= kProgressPages && isatty(STDERR_FILENO);
+  for (int set = 0; set < sets; ++set) {
+    if (RunGfxJob(request, &error)) continue;
     // A write that fell short is told by the system's reason for it.
     if (int why = OrqPortWriteError(session.printer.handle())) {
       return Fail("%s", FileError(destination == "-" ? "standard output" : destination, why).c_str());

@@ -359,6 +359,23 @@ TEST_F(OutputTest, CopiesCollatedOrNot) {
              script.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(PageCopies(ReadFile(Path("u.pxl"))), (std::vector<int>{3, 3}));
+    // Each collated copy starts a sheet of its own: two pages 2-up make one
+    // sheet a copy, and a duplex copy of three pages never begins on the
+    // back of the one before.
+    r = Run({"print", "--pdd", pdd, "-o", "copies=2", "-o", "collate=on", "-o", "nup=2", "--output",
+             Path("n.pxl").string(), script.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(PageCopies(ReadFile(Path("n.pxl"))), (std::vector<int>{1, 1}));
+    const fs::path three = Script("three.page", std::string(kOnePage) + "page\npage\n");
+    r = Run({"print", "--pdd", pdd, "-o", "copies=2", "-o", "collate=on", "-o", "duplex=long-edge", "--output",
+             Path("d.pxl").string(), three.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string duplex = ReadFile(Path("d.pxl"));
+    EXPECT_EQ(PageCopies(duplex).size(), 6u);
+    pxldump::Stream s = pxldump::Decode(reinterpret_cast<const uint8_t*>(duplex.data()), duplex.size());
+    EXPECT_EQ(std::count_if(s.operators.begin(), s.operators.end(),
+                            [](const pxldump::Operator& op) { return op.code == pxl::op::EndSession; }),
+              2);  // a session each, so the second copy's first page takes a new sheet
   }
 }
 

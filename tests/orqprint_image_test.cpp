@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxldump/decoder.h"
 #include "pxldump/images.h"
 #include "render/pxl_wire.h"
@@ -23,16 +24,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using orq_test::e2e::ReadFile;
+using orq_test::e2e::WriteFile;
 
 uint32_t Crc32(const std::string& data) {
   uint32_t c = 0xFFFFFFFFu;
@@ -81,15 +74,13 @@ std::string Png(uint32_t w, uint32_t h, const Bytes& rgb) {
   return PngOf(w, h, 3 * w, 2, 8, rgb);
 }
 
-class ImagePrintTest : public orq_test::TempRootTest {
+class ImagePrintTest : public orq_test::OrqprintFixture {
  protected:
   orq_test::ProgramResult Print(std::vector<std::string> inputs) {
-    std::vector<std::string> args = {
-        "--root", root_.path(), "print", "-o", "font-mapping=ForceHost", "--output", Path("job.pxl").string()};
+    std::vector<std::string> args = {"print", "-o", "font-mapping=ForceHost", "--output", Path("job.pxl").string()};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
+    return Run(args);
   }
-  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
   std::vector<pxldump::Raster> Rasters() {
     const std::string bytes = ReadFile(Path("job.pxl"));
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());

@@ -23,7 +23,6 @@ using orq_test::e2e::ReadFile;
 
 class OrqprintTest : public orq_test::OrqprintFixture {
  protected:
-
   // The native path of a file of the store's driver directory, in the
   // folder of its driver.
   std::string DriverFile(const std::string& name) {

@@ -22,7 +22,6 @@ class PropertiesCommandTest : public orq_test::OrqprintFixture {
  protected:
   void TearDown() override { unsetenv("ORQ_TESTPLUGIN"); }
 
-
   std::string Watermark(const std::string& printer) { return Default(printer, "watermark"); }
 };
 

@@ -29,7 +29,6 @@ unsigned ModeOf(const fs::path& p) {
 
 class StoreCommandTest : public orq_test::OrqprintFixture {
  protected:
-
   std::string Pdd() { return (orq_test::e2e::Models() / "quire30.pdd").string(); }
 
   std::string Script() { return (orq_test::e2e::Models() / "sample-job.page").string(); }

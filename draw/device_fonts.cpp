@@ -10,6 +10,7 @@
 #include "device_fonts_internal.h"
 #include "draw/gfx_drawing.h"
 #include "font_download_internal.h"
+#include "locked_block_internal.h"
 #include "platform/kernel.h"
 #include "platform/resource.h"
 #include "platform/text.h"
@@ -34,21 +35,8 @@ DWORD Dword(const BYTE* p) {
   return DWORD{p[0]} | (DWORD{p[1]} << 8) | (DWORD{p[2]} << 16) | (DWORD{p[3]} << 24);
 }
 
-void* AllocLocked(SIZE_T bytes) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  if (!h) return nullptr;
-  void* p = GlobalLock(h);
-  if (!p) GlobalFree(h);
-  return p;
-}
-
-void FreeLocked(const void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  if (!h) return;
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
+using draw_internal::AllocLocked;
+using draw_internal::FreeLocked;
 
 // Rounds a 28.4 value to whole pixels.
 LONG RoundFix(int64_t v) {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "font_download_internal.h"
+#include "locked_block_internal.h"
 #include "platform/kernel.h"
 #include "render/printer_data.h"
 #include "render/pxl_operators.h"
@@ -31,25 +32,8 @@ constexpr DWORD kOutlineCharEstimate = 1024;
 constexpr BYTE kEmptyOutlineChar[10] = {1, 1, 0, 8, 0, 0, 0, 0, 0, 0};
 constexpr BYTE kEmptyBitmapChar[10] = {};
 
-void* AllocLocked(SIZE_T bytes, HGLOBAL* handle) {
-  HGLOBAL h = GlobalAlloc(GHND, bytes);
-  if (!h) return nullptr;
-  void* p = GlobalLock(h);
-  if (!p) {
-    GlobalFree(h);
-    return nullptr;
-  }
-  if (handle) *handle = h;
-  return p;
-}
-
-void FreeLocked(void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  if (!h) return;
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
+using draw_internal::AllocLocked;
+using draw_internal::FreeLocked;
 
 void ForgetSelection(PDEV* pdev) {
   FontSelectState* s = FontSelect(pdev);

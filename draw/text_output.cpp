@@ -11,6 +11,7 @@
 #include "draw/paths.h"
 #include "gs_setters_internal.h"
 #include "gstate_internal.h"
+#include "locked_block_internal.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
 #include "raster_internal.h"
@@ -139,21 +140,8 @@ bool SubPagesRotated(const PDEV* pdev) {
   return gs::NupActive(pdev) && pdev->Layout.lRotation != 0;
 }
 
-void* AllocLocked(SIZE_T bytes) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  if (!h) return nullptr;
-  void* p = GlobalLock(h);
-  if (!p) GlobalFree(h);
-  return p;
-}
-
-void FreeLocked(const void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  if (!h) return;
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
+using draw_internal::AllocLocked;
+using draw_internal::FreeLocked;
 
 }  // namespace
 

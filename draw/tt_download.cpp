@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "font_download_internal.h"
+#include "locked_block_internal.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
 #include "gfx_internal.h"
@@ -68,13 +69,7 @@ BOOL Send(PDEV* pdev, const BYTE* data, DWORD n) {
   return pdev->xl.pfnDevWrite(pdev->xl.pDevWriteOwner, data, static_cast<LONG>(n));
 }
 
-void FreeLocked(void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  if (!h) return;
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
+using draw_internal::FreeLocked;
 
 }  // namespace
 

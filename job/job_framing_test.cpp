@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,30 +15,15 @@
 namespace {
 
 using jobtest::Bytes;
+using jobtest::Edit;
 using jobtest::Job;
-using jobtest::JobTest;
-using jobtest::OwnedDevmode;
 
-using Edit = std::function<void(tagDRVDEVMODE*)>;
-
-class FramingTest : public JobTest {
+class FramingTest : public jobtest::ColourPrinterTest {
  protected:
-  void SetUp() override {
-    JobTest::SetUp();
-    printer_ = Install(u"Quire 45C");
-    defaults_.reset(ENV_MakePrinterDefaults(printer_));
-    ASSERT_TRUE(defaults_);
-  }
-  void TearDown() override {
-    defaults_.reset();
-    JobTest::TearDown();
-  }
-
   // A job of `pages` empty pages on the defaults changed by `edit`.
   pxldump::Stream Print(int pages, const Edit& edit = {}, const std::u16string& name = u"Test Job") {
-    Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+    Bytes dm = EditedDefaults(edit);
     auto* d = reinterpret_cast<tagDRVDEVMODE*>(dm.data());
-    if (edit) edit(d);
     Job job(printer_, d, OutputPath());
     EXPECT_TRUE(job.Start(name));
     for (int i = 0; i < pages; ++i) EXPECT_TRUE(job.Page()) << "page " << i + 1;
@@ -55,10 +39,6 @@ class FramingTest : public JobTest {
     for (const pxldump::PjlLine& l : s.pjl) out.push_back(l.text);
     return out;
   }
-
-  HANDLE printer_ = 0;
-  OwnedDevmode defaults_;
-  Bytes output_;
 };
 
 TEST_F(FramingTest, JobHeaderDocumentHeaderAndFooters) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -271,6 +272,35 @@ class Job {
   std::unique_ptr<PDEV> pdev_;
   PSPLJOB job_ = nullptr;
   bool in_doc_ = false;
+};
+
+using Edit = std::function<void(tagDRVDEVMODE*)>;
+
+// Jobs on a printer of the colour sample model, each on a copy of the
+// printer's defaults changed by the test.
+class ColourPrinterTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    printer_ = Install(u"Quire 45C");
+    defaults_.reset(ENV_MakePrinterDefaults(printer_));
+    ASSERT_TRUE(defaults_);
+  }
+  void TearDown() override {
+    defaults_.reset();
+    JobTest::TearDown();
+  }
+
+  // The defaults' devmode changed by `edit`, for one job.
+  Bytes EditedDefaults(const Edit& edit) const {
+    Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+    if (edit) edit(reinterpret_cast<tagDRVDEVMODE*>(dm.data()));
+    return dm;
+  }
+
+  HANDLE printer_ = 0;
+  OwnedDevmode defaults_;
+  Bytes output_;
 };
 
 }  // namespace jobtest

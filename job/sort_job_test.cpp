@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,8 @@
 namespace {
 
 using jobtest::Bytes;
+using jobtest::Edit;
 using jobtest::Job;
-using jobtest::JobTest;
-using jobtest::OwnedDevmode;
-
-using Edit = std::function<void(tagDRVDEVMODE*)>;
 
 // A PCL XL comment operator with `text` (at most 255 bytes).
 Bytes CommentBytes(const std::string& text) {
@@ -69,28 +65,24 @@ std::string SideOrder(const pxldump::Stream& s) {
   return out;
 }
 
-class SortJobTest : public JobTest {
+class SortJobTest : public jobtest::ColourPrinterTest {
  protected:
   void SetUp() override {
-    JobTest::SetUp();
-    printer_ = Install(u"Quire 45C");
-    defaults_.reset(ENV_MakePrinterDefaults(printer_));
-    ASSERT_TRUE(defaults_);
+    ColourPrinterTest::SetUp();
+    if (HasFatalFailure()) return;
     plugin_ = std::make_unique<orq_test::TestPlugin>(plugin_path_);
   }
   void TearDown() override {
     OrqFailFileWrites(nullptr, 0);
     plugin_.reset();
-    defaults_.reset();
-    JobTest::TearDown();
+    ColourPrinterTest::TearDown();
   }
 
   // A job of `pages` numbered pages on the defaults changed by `edit`;
   // answers whether every page and the end succeeded.
   bool Print(int pages, const Edit& edit = {}) {
-    Bytes dm(reinterpret_cast<BYTE*>(defaults_.get()), reinterpret_cast<BYTE*>(defaults_.get()) + 548);
+    Bytes dm = EditedDefaults(edit);
     auto* d = reinterpret_cast<tagDRVDEVMODE*>(dm.data());
-    if (edit) edit(d);
     Job job(printer_, d, OutputPath());
     if (!job.Start()) return false;
     bool ok = true;
@@ -106,10 +98,7 @@ class SortJobTest : public JobTest {
     return s;
   }
 
-  HANDLE printer_ = 0;
-  OwnedDevmode defaults_;
   std::unique_ptr<orq_test::TestPlugin> plugin_;
-  Bytes output_;
 };
 
 // Where every page must land, worked out by hand from the orders: sides

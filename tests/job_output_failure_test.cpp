@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "orqprint_fixture.h"
 #include "platform/engine.h"
 #include "platform/module.h"
 #include "platform/spooler.h"
@@ -20,28 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
 
-std::string ReadFile(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-class OutputFailureTest : public orq_test::TempRootTest {
+class OutputFailureTest : public orq_test::OrqprintFixture {
  protected:
   void SetUp() override {
-    auto run = [&](std::vector<std::string> args) {
-      args.insert(args.begin(), {"--root", root_.path()});
-      return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-    };
-    orq_test::ProgramResult r = run({"install", (Models() / "quire45c.pdd").string()});
+    orq_test::ProgramResult r = Run({"install", (Models() / "quire45c.pdd").string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    r = run({"set", "quire45c", "font-mapping=ForceHost", "duplex=long-edge", "nup=2"});
+    r = Run({"set", "quire45c", "font-mapping=ForceHost", "duplex=long-edge", "nup=2"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const char* build = std::getenv("ORQ_BINARY_DIR");
     gfx_ = LoadLibraryW(OrqUtf8ToUtf16(std::string(build ? build : ".") + "/lib/liborqgfx.so").c_str());

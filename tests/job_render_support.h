@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxldump/decoder.h"
 #include "render/pxl_wire.h"
 #include "run_program.h"
@@ -20,22 +21,9 @@ namespace job_render {
 
 namespace fs = std::filesystem;
 
-inline fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
+using orq_test::e2e::WriteFile;
 
 // One printed job: orqprint's result, the job's bytes and their decoding.
 struct Job {
@@ -67,10 +55,8 @@ inline int64_t Int(const pxldump::Operator* o, uint16_t id, size_t i = 0) {
   return a ? a->value.Int(i) : -1000;
 }
 
-class JobTest : public orq_test::TempRootTest {
+class JobTest : public orq_test::OrqprintFixture {
  protected:
-  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
-
   // Prints `script` on `model` (a file of models/) with `options`.  The
   // scripts give font-mapping=ForceHost, so that no job depends on the
   // printer's own fonts.
@@ -80,10 +66,10 @@ class JobTest : public orq_test::TempRootTest {
     const fs::path page = Path(name + ".page");
     WriteFile(page, script);
     j.path = Path(name + ".pxl").string();
-    std::vector<std::string> args = {"--root", root_.path(), "print", "--pdd", (Models() / model).string()};
+    std::vector<std::string> args = {"print", "--pdd", (Models() / model).string()};
     for (const std::string& o : options) args.insert(args.end(), {"-o", o});
     args.insert(args.end(), {"--output", j.path, page.string()});
-    j.run = orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
+    j.run = Run(args);
     if (j.run.exit_code != 0) return j;
     const std::string bytes = ReadFile(j.path);
     j.bytes.assign(bytes.begin(), bytes.end());

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "run_program.h"
 #include "temp_root.h"
 
@@ -16,28 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ConcurrentSetTest : public orq_test::TempRootTest {
+class ConcurrentSetTest : public orq_test::OrqprintFixture {
  protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
-
-  std::string Default(const std::string& option) {
-    std::istringstream lines(Run({"options", "quire30"}).out);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string name, value;
-      words >> name >> value;
-      if (name == option) return value;
-    }
-    return "<none>";
-  }
+  std::string Default(const std::string& option) { return OrqprintFixture::Default("quire30", option); }
 };
 
 TEST_F(ConcurrentSetTest, ChangesOfDifferentOptionsAllSurvive) {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  const fs::path models = fs::path(src ? src : ".") / "models";
+  const fs::path models = orq_test::e2e::Models();
   orq_test::ProgramResult r = Run({"install", (models / "quire30.pdd").string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
 

@@ -185,18 +185,14 @@ TEST_F(FramingTest, ResolutionPairReachesTheSession) {
 // any length) prints and lists its options like any other.
 TEST_F(FramingTest, PrinterWithALongNamePrints) {
   const std::string name = "A printer whose name is longer than thirty-two characters";
-  auto run = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  };
-  ASSERT_EQ(run({"install", (job_render::Models() / "quire30.pdd").string(), "--name", name, "--quiet"}).exit_code,
+  ASSERT_EQ(Run({"install", (job_render::Models() / "quire30.pdd").string(), "--name", name, "--quiet"}).exit_code,
             0);
-  const orq_test::ProgramResult options = run({"options", name});
+  const orq_test::ProgramResult options = Run({"options", name});
   EXPECT_EQ(options.exit_code, 0) << options.err;
   EXPECT_NE(options.out.find("paper"), std::string::npos);
   job_render::WriteFile(Path("one.page"), "page font-mapping=ForceHost\nrect 72 72 10 10 fill\n");
   const orq_test::ProgramResult print =
-      run({"print", "--printer", name, "--output", Path("long.pxl").string(), Path("one.page").string()});
+      Run({"print", "--printer", name, "--output", Path("long.pxl").string(), Path("one.page").string()});
   EXPECT_EQ(print.exit_code, 0) << print.err;
 }
 

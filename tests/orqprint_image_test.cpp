@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
+#include "png_bytes.h"
 #include "pxldump/decoder.h"
 #include "pxldump/images.h"
 #include "render/pxl_wire.h"
@@ -23,73 +25,25 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using orq_test::e2e::ReadFile;
+using orq_test::e2e::WriteFile;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-uint32_t Crc32(const std::string& data) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : data) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return ~c;
-}
-
-std::string Be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-}
-
-// A PNG of rows of `row` bytes each of colour type `type` and sample depth
-// `depth`, its data in one stored deflate block.
-std::string PngOf(uint32_t w, uint32_t h, size_t row, char type, char depth, const Bytes& pixels) {
-  std::string raw;
-  for (uint32_t y = 0; y < h; ++y) {
-    raw += '\0';  // filter: none
-    raw.append(reinterpret_cast<const char*>(pixels.data()) + y * row, row);
-  }
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  const uint16_t len = static_cast<uint16_t>(raw.size());
-  std::string z = "\x78\x01";
-  z += '\x01';
-  z += static_cast<char>(len & 0xFF);
-  z += static_cast<char>(len >> 8);
-  z += static_cast<char>(~len & 0xFF);
-  z += static_cast<char>((~len >> 8) & 0xFF);
-  z += raw + Be32(b << 16 | a);
-  const std::string ihdr = Be32(w) + Be32(h) + std::string{depth, type} + std::string("\x00\x00\x00", 3);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", "");
-}
+using orq_test::Be32;
+using orq_test::PngChunk;
+using orq_test::PngOf;
 
 // A PNG of 8-bit RGB pixels (rows of 3 x w bytes).
 std::string Png(uint32_t w, uint32_t h, const Bytes& rgb) {
   return PngOf(w, h, 3 * w, 2, 8, rgb);
 }
 
-class ImagePrintTest : public orq_test::TempRootTest {
+class ImagePrintTest : public orq_test::OrqprintFixture {
  protected:
   orq_test::ProgramResult Print(std::vector<std::string> inputs) {
-    std::vector<std::string> args = {
-        "--root", root_.path(), "print", "-o", "font-mapping=ForceHost", "--output", Path("job.pxl").string()};
+    std::vector<std::string> args = {"print", "-o", "font-mapping=ForceHost", "--output", Path("job.pxl").string()};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
+    return Run(args);
   }
-  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
   std::vector<pxldump::Raster> Rasters() {
     const std::string bytes = ReadFile(Path("job.pxl"));
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -204,8 +158,8 @@ TEST_F(ImagePrintTest, HostilePicturesAreRefusedAtOnce) {
   // same (one empty stored deflate block).
   WriteFile(Path("huge.ppm"), "P6\n16384 16384\n255\n");
   const std::string ihdr = Be32(16384) + Be32(16384) + std::string("\x08\x02\x00\x00\x00", 5);
-  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) +
-                          Chunk("IDAT", std::string("\x78\x01\x01\x00\x00\xff\xff", 7)) + Chunk("IEND", "");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+                          PngChunk("IDAT", std::string("\x78\x01\x01\x00\x00\xff\xff", 7)) + PngChunk("IEND", "");
   WriteFile(Path("huge.png"), png);
   ASSERT_EQ(mkfifo(Path("pipe.ppm").c_str(), 0600), 0);
   fs::create_directory(Path("folder.ppm"));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "platform/store.h"
@@ -25,24 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
 
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
-
-class InstallTest : public orq_test::TempRootTest {
+class InstallTest : public orq_test::OrqprintFixture {
  protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
   fs::path Drivers() const { return OrqMapPath(OrqDriverDirectory().c_str()); }
   // The installed copies of a file name, wherever their drivers keep them.
   std::vector<std::string> Installed(const std::string& name) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "run_program.h"
 #include "temp_root.h"
 
@@ -14,18 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
 
-class OptionsTest : public orq_test::TempRootTest {
+class OptionsTest : public orq_test::OrqprintFixture {
  protected:
   void SetUp() override { ASSERT_EQ(Run({"install", (Models() / "quire45c.pdd").string(), "--quiet"}).exit_code, 0); }
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
   // OPTION -> the rest of its line.
   std::vector<std::pair<std::string, std::string>> Listed(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"options", "quire45c"};

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxldump/decoder.h"
 #include "render/pxl_wire.h"
 #include "run_program.h"
@@ -31,22 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
-
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
+using orq_test::e2e::WriteFile;
 
 bool WholeJob(const std::string& bytes) {
   return !bytes.empty() && pxldump::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).ok();
@@ -76,17 +64,8 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
 
 constexpr char kOnePage[] = "page font-mapping=ForceHost\nrect 72 72 400 600 stroke\n";
 
-class OutputTest : public orq_test::TempRootTest {
+class OutputTest : public orq_test::OrqprintFixture {
  protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
-  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
-  fs::path Script(const std::string& name, const std::string& text) {
-    WriteFile(Path(name), text);
-    return Path(name);
-  }
   std::vector<std::string> PrintArgs(const fs::path& output, const fs::path& script) {
     return {"print", "--pdd", (Models() / "quire45c.pdd").string(), "--output", output.string(), script.string()};
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxl_paths.h"
 #include "pxldump/decoder.h"
 #include "render/pxl_wire.h"
@@ -22,22 +23,9 @@ namespace {
 namespace op = pxl::op;
 namespace attr = pxl::attr;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
-
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
+using orq_test::e2e::WriteFile;
 
 // Two pages.  The second repeats the dashed pen and the region clip of the
 // first: the printer starts each page with its defaults, so both go again.
@@ -66,14 +54,7 @@ clip 300 340 100 100 420 340 100 100
 polyline 72 220 150 260 230 220 300 260
 )";
 
-class PathsPrintTest : public orq_test::TempRootTest {
- protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
-  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
-};
+class PathsPrintTest : public orq_test::OrqprintFixture {};
 
 // The operators of each page (BeginPage to EndPage).
 std::vector<std::vector<const pxldump::Operator*>> Pages(const pxldump::Stream& s) {

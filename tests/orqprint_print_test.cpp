@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxldump/decoder.h"
 #include "render/pxl_wire.h"
 #include "run_program.h"
@@ -17,22 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
-
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
+using orq_test::e2e::WriteFile;
 
 pxldump::Stream Decode(const std::string& bytes) {
   return pxldump::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -57,17 +45,8 @@ std::string Framing(const pxldump::Stream& s) {
   return out;
 }
 
-class PrintTest : public orq_test::TempRootTest {
+class PrintTest : public orq_test::OrqprintFixture {
  protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
-  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
-  fs::path Script(const std::string& name, const std::string& text) {
-    WriteFile(Path(name), text);
-    return Path(name);
-  }
   // Nothing but the named files are left beside the output.
   std::vector<std::string> FilesIn(const fs::path& dir) {
     std::vector<std::string> names;

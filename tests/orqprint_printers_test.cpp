@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "platform/store.h"
 #include "run_program.h"
 #include "temp_root.h"
@@ -17,25 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
 
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
-
-class OrqprintTest : public orq_test::TempRootTest {
+class OrqprintTest : public orq_test::OrqprintFixture {
  protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
-
   // The native path of a file of the store's driver directory, in the
   // folder of its driver.
   std::string DriverFile(const std::string& name) {
@@ -45,19 +32,6 @@ class OrqprintTest : public orq_test::TempRootTest {
       if (e.path().filename() == name) return e.path().string();
     }
     return dir + "/" + name;
-  }
-
-  // The DEFAULT column of an option in `orqprint options PRINTER`.
-  std::string Default(const std::string& printer, const std::string& option) {
-    orq_test::ProgramResult r = Run({"options", printer});
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string name, value;
-      words >> name >> value;
-      if (name == option) return value;
-    }
-    return "<none>";
   }
 
   // A folder of its own holding a copy of a sample model.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "run_program.h"
 #include "temp_root.h"
 #include "test_plugin.h"
@@ -17,30 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PropertiesCommandTest : public orq_test::TempRootTest {
+class PropertiesCommandTest : public orq_test::OrqprintFixture {
  protected:
   void TearDown() override { unsetenv("ORQ_TESTPLUGIN"); }
 
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
-
-  std::string Watermark(const std::string& printer) {
-    std::istringstream lines(Run({"options", printer}).out);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string name, value;
-      words >> name >> value;
-      if (name == "watermark") return value;
-    }
-    return "<none>";
-  }
+  std::string Watermark(const std::string& printer) { return Default(printer, "watermark"); }
 };
 
 TEST_F(PropertiesCommandTest, SheetsStoreWhatTheirKindStores) {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  const fs::path models = fs::path(src ? src : ".") / "models";
+  const fs::path models = orq_test::e2e::Models();
   const fs::path dir = fs::path(root_.path()) / "vendor";
   fs::create_directories(dir);
   fs::copy_file(models / "quire30.pdd", dir / "quire30.pdd");

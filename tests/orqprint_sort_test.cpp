@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxl_render.h"
 #include "run_program.h"
 #include "temp_root.h"
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
 
 // Page N: N black squares of 40 points, five to a row.
 std::string NumberedPages(int pages) {
@@ -90,7 +88,7 @@ std::string Sides(const std::vector<std::vector<int>>& sides) {
   return s;
 }
 
-class SortPrintTest : public orq_test::TempRootTest {};
+class SortPrintTest : public orq_test::OrqprintFixture {};
 
 TEST_F(SortPrintTest, EveryOrderRendersWithEachPageWhereItBelongs) {
   ORQ_SKIP_WITHOUT_PXL_RENDER();
@@ -117,10 +115,10 @@ TEST_F(SortPrintTest, EveryOrderRendersWithEachPageWhereItBelongs) {
       const std::string script = root_.Native(std::string("pages") + std::to_string(c.pages) + ".page");
       std::ofstream(script) << NumberedPages(c.pages);
       const std::string job = root_.Native("job.pxl");
-      std::vector<std::string> args = {"--root", root_.path(), "print", "--pdd", (Models() / model).string()};
+      std::vector<std::string> args = {"print", "--pdd", (Models() / model).string()};
       for (const std::string& o : c.options) args.insert(args.end(), {"-o", o});
       args.insert(args.end(), {"--output", job, script});
-      const orq_test::ProgramResult r = orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
+      const orq_test::ProgramResult r = Run(args);
       ASSERT_EQ(r.exit_code, 0) << r.err;
       const orq_test::RenderResult rendered = orq_test::PxlRender(job, root_.Native("render"), 40, "ppmraw");
       ASSERT_EQ(rendered.exit_code, 0) << rendered.messages;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "run_program.h"
 #include "temp_root.h"
 
@@ -26,22 +27,11 @@ unsigned ModeOf(const fs::path& p) {
   return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
 }
 
-class StoreCommandTest : public orq_test::TempRootTest {
+class StoreCommandTest : public orq_test::OrqprintFixture {
  protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
+  std::string Pdd() { return (orq_test::e2e::Models() / "quire30.pdd").string(); }
 
-  std::string Pdd() {
-    const char* src = std::getenv("ORQ_SOURCE_DIR");
-    return (fs::path(src ? src : ".") / "models" / "quire30.pdd").string();
-  }
-
-  std::string Script() {
-    const char* src = std::getenv("ORQ_SOURCE_DIR");
-    return (fs::path(src ? src : ".") / "models" / "sample-job.page").string();
-  }
+  std::string Script() { return (orq_test::e2e::Models() / "sample-job.page").string(); }
 
   void Install(const std::string& name) {
     orq_test::ProgramResult r = Run({"install", Pdd(), "--name", name});

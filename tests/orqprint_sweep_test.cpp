@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "job_render_support.h"
+#include "png_bytes.h"
 #include "pxl_render.h"
 
 namespace {
@@ -169,40 +170,9 @@ std::string CommandsScript() {
   return s;
 }
 
-uint32_t Crc32(const std::string& data) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : data) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return ~c;
-}
-
-std::string Be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-}
-
 // A one-row PNG of 8-bit gray and alpha pairs, in one stored deflate block.
 std::string GrayAlphaPng(const std::vector<uint8_t>& pairs) {
-  const std::string raw = std::string(1, '\0') + std::string(pairs.begin(), pairs.end());
-  uint32_t a = 1, b = 0;
-  for (unsigned char ch : raw) {
-    a = (a + ch) % 65521;
-    b = (b + a) % 65521;
-  }
-  const auto len = static_cast<uint16_t>(raw.size());
-  std::string z = "\x78\x01\x01";
-  z += static_cast<char>(len & 0xFF);
-  z += static_cast<char>(len >> 8);
-  z += static_cast<char>(~len & 0xFF);
-  z += static_cast<char>((~len >> 8) & 0xFF);
-  z += raw + Be32(b << 16 | a);
-  const std::string ihdr = Be32(static_cast<uint32_t>(pairs.size() / 2)) + Be32(1) + std::string("\x08\x04\0\0\0", 5);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", "");
+  return orq_test::PngOf(static_cast<uint32_t>(pairs.size() / 2), 1, pairs.size(), 4, 8, pairs);
 }
 
 enum class Group { kCommands, kPageOptions, kJobOptions };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxl_render.h"
 #include "pxldump/decoder.h"
 #include "render/pxl_wire.h"
@@ -23,10 +24,7 @@ namespace {
 namespace op = pxl::op;
 namespace attr = pxl::attr;
 
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
 
 // Boxes below are pixels at 75 dpi of the sheet; the printable area
 // starts up to a sixth of an inch (13 pixels) inside it.
@@ -42,15 +40,16 @@ text 72 100 "Landscape Courier" printer-font=Courier size=24
 text 72 200 "Landscape DejaVu" font="DejaVu Sans Mono" size=24
 )";
 
-class TextPrintTest : public orq_test::TempRootTest {
+class TextPrintTest : public orq_test::OrqprintFixture {
  protected:
   orq_test::ProgramResult Print(const std::string& model, std::vector<std::string> options) {
     { std::ofstream(Path("text.page"), std::ios::binary) << kScript; }
-    std::vector<std::string> args = {"--root", root_.path(), "print", "--pdd", (Models() / model).string()};
+    std::vector<std::string> args = {"print", "--pdd", (Models() / model).string()};
     for (const std::string& o : options) args.insert(args.end(), {"-o", o});
     args.insert(args.end(), {"--output", Path("job.pxl"), Path("text.page")});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
+    return Run(args);
   }
+  // The fixture's paths as strings, for argument lists.
   std::string Path(const std::string& name) const { return root_.Native(name); }
 };
 
@@ -144,9 +143,7 @@ TEST_F(TextPrintTest, TheScriptsClipHoldsForText) {
       << "page\nclip 72 50 100 100\ntext 72 100 \"clipped\" printer-font=Courier\nclip none\n"
          "text 72 300 \"free\" printer-font=Courier\n";
   orq_test::ProgramResult r =
-      orq_test::RunProgram(orq_test::BuiltProgram("orqprint"),
-                           {"--root", root_.path(), "print", "--pdd", (Models() / "quire30.pdd").string(), "--output",
-                            Path("clip.pxl"), Path("clip.page")});
+      Run({"print", "--pdd", (Models() / "quire30.pdd").string(), "--output", Path("clip.pxl"), Path("clip.page")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::ifstream in(Path("clip.pxl"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -175,9 +172,7 @@ TEST_F(TextPrintTest, TextMistakesStopTheJobWithTheirLine) {
     SCOPED_TRACE(c.line);
     std::ofstream(Path("bad.page"), std::ios::binary) << "page\n" << c.line << "\n";
     orq_test::ProgramResult r =
-        orq_test::RunProgram(orq_test::BuiltProgram("orqprint"),
-                             {"--root", root_.path(), "print", "--pdd", (Models() / "quire30.pdd").string(), "--output",
-                              Path("bad.pxl"), Path("bad.page")});
+        Run({"print", "--pdd", (Models() / "quire30.pdd").string(), "--output", Path("bad.pxl"), Path("bad.page")});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("bad.page:2:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "orqprint_fixture.h"
 #include "pxldump/decoder.h"
 #include "render/pxl_wire.h"
 #include "run_program.h"
@@ -19,26 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Models() {
-  const char* src = std::getenv("ORQ_SOURCE_DIR");
-  return fs::path(src ? src : ".") / "models";
-}
+using orq_test::e2e::Models;
+using orq_test::e2e::ReadFile;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-class WatermarkPrintTest : public orq_test::TempRootTest {
- protected:
-  orq_test::ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--root", root_.path()});
-    return orq_test::RunProgram(orq_test::BuiltProgram("orqprint"), args);
-  }
-  fs::path Path(const std::string& name) const { return fs::path(root_.path()) / name; }
-};
+class WatermarkPrintTest : public orq_test::OrqprintFixture {};
 
 // The texts of the watermark drawings of a job (the Text operators after
 // SetFont of the watermark's font).

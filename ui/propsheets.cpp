@@ -220,46 +220,46 @@ DWORD GetEntryType(const DOCUMENTPROPERTYHEADER* header) {
   return kOEMSessionDocProperties;
 }
 
-BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback, DWORD entry_type) {
+namespace {
+
+// The plug-in's pages for `entry_type`, each handed to `add` (none when
+// `add_pages` is false), and their block freed.
+template <typename Add>
+void ForEachPluginPage(tagDRVDEVMODE* dm, LPCWSTR printer_name, DWORD entry_type, bool add_pages, Add add) {
   HGLOBAL pages = 0;
   DWORD count = 0;
   if (!OEMGetPropertyPages(dm, printer_name, OEMHostModule(), entry_type, &pages, &count) || !pages) {
     if (pages) GlobalFree(pages);
-    return TRUE;
+    return;
   }
   // The plug-in's array holds `count` pages; a count its block cannot hold
   // is cut to what it holds.
   const SIZE_T fits = GlobalSize(pages) / sizeof(PROPSHEETPAGEW);
   if (count > fits) count = static_cast<DWORD>(fits);
   auto* list = static_cast<PROPSHEETPAGEW*>(GlobalLock(pages));
-  for (DWORD i = 0; list && callback && i < count; ++i) {
-    callback(ui, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&list[i]), 0);
-  }
+  for (DWORD i = 0; list && add_pages && i < count; ++i) add(&list[i]);
   if (list) GlobalUnlock(pages);
   GlobalFree(pages);
+}
+
+}  // namespace
+
+BOOL AddPropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback, DWORD entry_type) {
+  ForEachPluginPage(dm, printer_name, entry_type, callback != nullptr, [&](PROPSHEETPAGEW* page) {
+    callback(ui, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(page), 0);
+  });
   return TRUE;
 }
 
 BOOL AddDevicePropertyPages(tagDRVDEVMODE* dm, LPCWSTR printer_name, HANDLE ui, PFNCOMPROPSHEET callback) {
-  HGLOBAL pages = 0;
-  DWORD count = 0;
-  if (!OEMGetPropertyPages(dm, printer_name, OEMHostModule(), kOEMSessionPrinterProperties, &pages, &count) || !pages) {
-    if (pages) GlobalFree(pages);
-    return TRUE;
-  }
-  const SIZE_T fits = GlobalSize(pages) / sizeof(PROPSHEETPAGEW);
-  if (count > fits) count = static_cast<DWORD>(fits);
-  auto* list = static_cast<PROPSHEETPAGEW*>(GlobalLock(pages));
-  for (DWORD i = 0; list && callback && i < count; ++i) {
+  ForEachPluginPage(dm, printer_name, kOEMSessionPrinterProperties, callback != nullptr, [&](PROPSHEETPAGEW* page) {
     INSERTPSUIPAGE_INFO insert{};
     insert.cbSize = 16;
     insert.Type = PSUIPAGEINSERT_PROPSHEETPAGEW;
     insert.Mode = INSPSUIPAGE_MODE_LAST_CHILD;
-    insert.dwData1 = reinterpret_cast<ULONG_PTR>(&list[i]);
+    insert.dwData1 = reinterpret_cast<ULONG_PTR>(page);
     callback(ui, CPSFUNC_INSERT_PSUIPAGEW, 0, reinterpret_cast<LPARAM>(&insert));
-  }
-  if (list) GlobalUnlock(pages);
-  GlobalFree(pages);
+  });
   return TRUE;
 }
 

@@ -197,6 +197,19 @@ LONG ColorDirect(PDEV* pdev, STRETCHINFO* info, const ULONG* palette, DWORD byte
   const bool rgbOrder = MemoryOrderRgb(info);
   auto build = [bytesPerPixel, rgbOrder](Rows& r, const BYTE* src) {
     BYTE* out = r.bufs->pScan;
+    if (rgbOrder && bytesPerPixel == 3) {
+      // The output pixels are the source's own: each stretch of neighbouring
+      // source pixels goes as one copy.
+      const DWORD* index = r.bufs->pXIndex;
+      for (DWORD j = 0; j < r.width;) {
+        const DWORD x = index[j];
+        DWORD k = j + 1;
+        while (k < r.width && index[k] == x + (k - j)) ++k;
+        std::memcpy(out + 3 * size_t{j}, src + 3 * size_t{x}, 3 * size_t{k - j});
+        j = k;
+      }
+      return;
+    }
     for (DWORD j = 0; j < r.width; ++j, out += 3) {
       const BYTE* p = src + bytesPerPixel * size_t{r.bufs->pXIndex[j]};
       out[0] = rgbOrder ? p[0] : p[2];

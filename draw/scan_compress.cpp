@@ -354,30 +354,37 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
 #endif
 
 ORQ_POPCOUNT_CLONES DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
+  // Every run of changes takes a command at its start and at every 8th byte
+  // after: only the offset extension bytes are left out of the count.
   DWORD changed = 0, commands = 0;
-  uint64_t carry = 0;  // byte 63 of the previous window changed
+  DWORD run = 0;  // length of the run of changes that reaches the window's end
   DWORD i = 0;
   for (; i + 64 <= n; i += 64) {
     const uint64_t m = Changed64(row + i, seed + i);
     if (!m) {
-      carry = 0;
+      run = 0;
       continue;
     }
-    // Starts of the runs that begin in the window, then every 8th byte of
-    // them; a run from the previous window adds no starts (a lower bound).
-    const uint64_t starts = CommandStarts(m & ~((m << 1) | carry), m);
+    uint64_t first = m & ~(m << 1);  // bit 0 counts as a run start
+    if (run && (m & 1)) {
+      // A run from the previous window goes on: its next command falls at
+      // its next multiple of 8, if the run still reaches it.
+      first &= ~uint64_t{1};
+      const DWORD next = (8 - run % 8) % 8;
+      if (next < static_cast<DWORD>(std::countr_one(m))) first |= uint64_t{1} << next;
+    }
+    const uint64_t starts = CommandStarts(first, m);
     changed += static_cast<DWORD>(std::popcount(m));
     commands += static_cast<DWORD>(std::popcount(starts));
-    carry = m >> 63;
+    run = ~m == 0 ? run + 64 : static_cast<DWORD>(std::countl_one(m));
   }
-  for (DWORD run = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     if (row[i] == seed[i]) {
       run = 0;
-      carry = 0;
       continue;
     }
     ++changed;
-    if (!carry && run % 8 == 0) ++commands;
+    if (run % 8 == 0) ++commands;
     ++run;
   }
   return changed + commands;

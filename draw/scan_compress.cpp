@@ -525,7 +525,17 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   // A row that codes smaller ends a block of uncoded rows.
   if (blk->bRawBlock && blk->wRowCount > blk->wStartLine) FlushBlock(xl, blk, false);
   blk->bRawBlock = 0;
-  if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {
+  // After a stale seed the row goes whole (below) into an empty block; its
+  // coding against the seed would only tell whether the coder refuses it,
+  // which it cannot when the row sent whole fits both the limit and the
+  // block: no coding of a row is larger (a run of changes and the unchanged
+  // bytes before it never take more than 9/8 of their bytes).
+  const DWORD most = n + (n + 7) / 8;
+  const bool whole = sticky && deltaFits && blk->bSeedStale && !blk->dwFill && xl->dwClassLevel >= 21 &&
+                     most <= bufs->dwDeltaLimit && most + 2 <= blk->dwCapacity;
+  if (whole) {
+    d = WholeDeltaRow(bufs->pDeltaRow, row, n);
+  } else if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {
     d = DeltaRowComp(bufs->pDeltaRow, seed, row, n, bufs->dwDeltaLimit, xl->dwClassLevel);
     if (d != kCodingRefused && d + 2 > blk->dwCapacity) d = kCodingRefused;
   }
@@ -547,7 +557,7 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
     // right whatever seed the printer holds.  The block is empty then (the
     // seed turns stale only when a block goes), and n + n / 8 + 1 bytes
     // fit both the limit and the block.
-    if (delta && blk->bSeedStale) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
+    if (delta && blk->bSeedStale && !whole) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
     if (delta) {
       blk->bCompMode = kCompDeltaRow;
       AppendByte(blk, static_cast<BYTE>(d));

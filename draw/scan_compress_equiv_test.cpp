@@ -163,6 +163,9 @@ TEST(ScanCompressEquivalence, DeltaRowMatchesByteCoder) {
       const DWORD want = RefDeltaRow(ref, seed.data(), row.data(), n, full);
       // The quick bound never exceeds the coded length.
       ASSERT_LE(DeltaRowLeast(seed.data(), row.data(), n), want) << "n " << n << " kind " << kind;
+      // No coding is larger than the row sent whole, which rows after a
+      // stale seed rely on.
+      ASSERT_LE(want, n + (n + 7) / 8) << "n " << n << " kind " << kind;
       if (kind == 0) {
         // Every byte changed: no offsets, so the bound is the coded length,
         // runs across the bound's 64-byte windows included.

@@ -506,7 +506,8 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   // fit it are never coded that way, so a sticky image never meets one.
   const bool deltaFits = bufs->dwDeltaLimit - 1 <= 0xFFFF && bufs->dwDeltaLimit <= bufs->cbEach;
   const bool rawRoom = blk->pRaw && n + pad <= blk->dwCapacity;
-  if (sticky && deltaFits && rawRoom && DeltaRowLeast(seed, row, n) + 2 > n + pad) {
+  const DWORD least = sticky && deltaFits ? DeltaRowLeast(seed, row, n) : 0;
+  if (sticky && deltaFits && rawRoom && least + 2 > n + pad) {
     // Coded, the row would be larger than it is: it goes uncoded, with the
     // rows next to it that do the same.  The coder's seed follows the rows,
     // to judge the next ones by; the printer's stays the last DeltaRow row,
@@ -525,14 +526,17 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   // A row that codes smaller ends a block of uncoded rows.
   if (blk->bRawBlock && blk->wRowCount > blk->wStartLine) FlushBlock(xl, blk, false);
   blk->bRawBlock = 0;
-  // After a stale seed the row goes whole (below) into an empty block; its
-  // coding against the seed would only tell whether the coder refuses it,
-  // which it cannot when the row sent whole fits both the limit and the
-  // block: no coding of a row is larger (a run of changes and the unchanged
-  // bytes before it never take more than 9/8 of their bytes).
+  // No coding of a row is larger than the row sent whole (a run of changes
+  // and the unchanged bytes before it never take more than 9/8 of their
+  // bytes): when that fits both the limit and the block the coder cannot
+  // refuse the row, and a block without room for the row's bound goes
+  // before the row is coded.  After a stale seed the row then goes whole
+  // into the empty block, with no coding against the seed at all.
   const DWORD most = n + (n + 7) / 8;
-  const bool whole = sticky && deltaFits && blk->bSeedStale && !blk->dwFill && xl->dwClassLevel >= 21 &&
-                     most <= bufs->dwDeltaLimit && most + 2 <= blk->dwCapacity;
+  const bool bounded = sticky && deltaFits && xl->dwClassLevel >= 21 && most <= bufs->dwDeltaLimit &&
+                       most + 2 <= blk->dwCapacity;
+  if (bounded && blk->dwFill && blk->dwCapacity - blk->dwFill < least + 2) FlushBlock(xl, blk, false);
+  const bool whole = bounded && blk->bSeedStale && !blk->dwFill;
   if (whole) {
     d = WholeDeltaRow(bufs->pDeltaRow, row, n);
   } else if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {

@@ -232,7 +232,13 @@ bool DeltaCommand(BYTE* out, DWORD& used, DWORD limit, DWORD offset, const BYTE*
 // DeltaRow commands that replace every byte of the row, 8 at a time.
 DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n) {
   DWORD used = 0;
-  for (DWORD at = 0; at < n; at += 8) {
+  DWORD at = 0;
+  for (; at + 8 <= n; at += 8) {  // whole pieces by a fixed-size copy
+    out[used++] = 7 << 5;
+    std::memcpy(out + used, row + at, 8);
+    used += 8;
+  }
+  for (; at < n; at += 8) {
     const DWORD count = n - at < 8 ? n - at : 8;
     out[used++] = static_cast<BYTE>((count - 1) << 5);
     std::memcpy(out + used, row + at, count);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "draw/dithers.h"
 #include "draw/gfx_drawing.h"
@@ -195,18 +196,27 @@ LONG GrayDirect(PDEV* pdev, STRETCHINFO* info, const ULONG* palette, WORD bpp) {
 LONG ColorDirect(PDEV* pdev, STRETCHINFO* info, const ULONG* palette, DWORD bytesPerPixel) {
   const DWORD n = static_cast<DWORD>(info->lDstWidth) * 3;
   const bool rgbOrder = MemoryOrderRgb(info);
-  auto build = [bytesPerPixel, rgbOrder](Rows& r, const BYTE* src) {
+  // First destination pixel and length of each stretch of neighbouring
+  // source pixels, found on the first row.
+  std::vector<DWORD> stretches;
+  auto build = [bytesPerPixel, rgbOrder, &stretches](Rows& r, const BYTE* src) {
     BYTE* out = r.bufs->pScan;
     if (rgbOrder && bytesPerPixel == 3) {
-      // The output pixels are the source's own: each stretch of neighbouring
-      // source pixels goes as one copy.
+      // The output pixels are the source's own: each stretch goes as one
+      // copy.
       const DWORD* index = r.bufs->pXIndex;
-      for (DWORD j = 0; j < r.width;) {
-        const DWORD x = index[j];
-        DWORD k = j + 1;
-        while (k < r.width && index[k] == x + (k - j)) ++k;
-        std::memcpy(out + 3 * size_t{j}, src + 3 * size_t{x}, 3 * size_t{k - j});
-        j = k;
+      if (stretches.empty()) {
+        for (DWORD j = 0; j < r.width;) {
+          DWORD k = j + 1;
+          while (k < r.width && index[k] == index[j] + (k - j)) ++k;
+          stretches.push_back(j);
+          stretches.push_back(k - j);
+          j = k;
+        }
+      }
+      for (size_t s = 0; s + 1 < stretches.size(); s += 2) {
+        const DWORD j = stretches[s];
+        std::memcpy(out + 3 * size_t{j}, src + 3 * size_t{index[j]}, 3 * size_t{stretches[s + 1]});
       }
       return;
     }

@@ -232,7 +232,13 @@ bool DeltaCommand(BYTE* out, DWORD& used, DWORD limit, DWORD offset, const BYTE*
 // DeltaRow commands that replace every byte of the row, 8 at a time.
 DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n) {
   DWORD used = 0;
-  for (DWORD at = 0; at < n; at += 8) {
+  DWORD at = 0;
+  for (; at + 8 <= n; at += 8) {  // whole pieces by a fixed-size copy
+    out[used++] = 7 << 5;
+    std::memcpy(out + used, row + at, 8);
+    used += 8;
+  }
+  for (; at < n; at += 8) {
     const DWORD count = n - at < 8 ? n - at : 8;
     out[used++] = static_cast<BYTE>((count - 1) << 5);
     std::memcpy(out + used, row + at, count);
@@ -354,30 +360,37 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
 #endif
 
 ORQ_POPCOUNT_CLONES DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
+  // Every run of changes takes a command at its start and at every 8th byte
+  // after: only the offset extension bytes are left out of the count.
   DWORD changed = 0, commands = 0;
-  uint64_t carry = 0;  // byte 63 of the previous window changed
+  DWORD run = 0;  // length of the run of changes that reaches the window's end
   DWORD i = 0;
   for (; i + 64 <= n; i += 64) {
     const uint64_t m = Changed64(row + i, seed + i);
     if (!m) {
-      carry = 0;
+      run = 0;
       continue;
     }
-    // Starts of the runs that begin in the window, then every 8th byte of
-    // them; a run from the previous window adds no starts (a lower bound).
-    const uint64_t starts = CommandStarts(m & ~((m << 1) | carry), m);
+    uint64_t first = m & ~(m << 1);  // bit 0 counts as a run start
+    if (run && (m & 1)) {
+      // A run from the previous window goes on: its next command falls at
+      // its next multiple of 8, if the run still reaches it.
+      first &= ~uint64_t{1};
+      const DWORD next = (8 - run % 8) % 8;
+      if (next < static_cast<DWORD>(std::countr_one(m))) first |= uint64_t{1} << next;
+    }
+    const uint64_t starts = CommandStarts(first, m);
     changed += static_cast<DWORD>(std::popcount(m));
     commands += static_cast<DWORD>(std::popcount(starts));
-    carry = m >> 63;
+    run = ~m == 0 ? run + 64 : static_cast<DWORD>(std::countl_one(m));
   }
-  for (DWORD run = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     if (row[i] == seed[i]) {
       run = 0;
-      carry = 0;
       continue;
     }
     ++changed;
-    if (!carry && run % 8 == 0) ++commands;
+    if (run % 8 == 0) ++commands;
     ++run;
   }
   return changed + commands;
@@ -499,7 +512,8 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   // fit it are never coded that way, so a sticky image never meets one.
   const bool deltaFits = bufs->dwDeltaLimit - 1 <= 0xFFFF && bufs->dwDeltaLimit <= bufs->cbEach;
   const bool rawRoom = blk->pRaw && n + pad <= blk->dwCapacity;
-  if (sticky && deltaFits && rawRoom && DeltaRowLeast(seed, row, n) + 2 > n + pad) {
+  const DWORD least = sticky && deltaFits ? DeltaRowLeast(seed, row, n) : 0;
+  if (sticky && deltaFits && rawRoom && least + 2 > n + pad) {
     // Coded, the row would be larger than it is: it goes uncoded, with the
     // rows next to it that do the same.  The coder's seed follows the rows,
     // to judge the next ones by; the printer's stays the last DeltaRow row,
@@ -518,7 +532,20 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
   // A row that codes smaller ends a block of uncoded rows.
   if (blk->bRawBlock && blk->wRowCount > blk->wStartLine) FlushBlock(xl, blk, false);
   blk->bRawBlock = 0;
-  if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {
+  // No coding of a row is larger than the row sent whole (a run of changes
+  // and the unchanged bytes before it never take more than 9/8 of their
+  // bytes): when that fits both the limit and the block the coder cannot
+  // refuse the row, and a block without room for the row's bound goes
+  // before the row is coded.  After a stale seed the row then goes whole
+  // into the empty block, with no coding against the seed at all.
+  const DWORD most = n + (n + 7) / 8;
+  const bool bounded = sticky && deltaFits && xl->dwClassLevel >= 21 && most <= bufs->dwDeltaLimit &&
+                       most + 2 <= blk->dwCapacity;
+  if (bounded && blk->dwFill && blk->dwCapacity - blk->dwFill < least + 2) FlushBlock(xl, blk, false);
+  const bool whole = bounded && blk->bSeedStale && !blk->dwFill;
+  if (whole) {
+    d = WholeDeltaRow(bufs->pDeltaRow, row, n);
+  } else if ((blk->bCompMode == kCompUndecided || sticky) && deltaFits) {
     d = DeltaRowComp(bufs->pDeltaRow, seed, row, n, bufs->dwDeltaLimit, xl->dwClassLevel);
     if (d != kCodingRefused && d + 2 > blk->dwCapacity) d = kCodingRefused;
   }
@@ -540,7 +567,7 @@ BOOL ScanWriteRow(PXLWRITER* xl, IMAGEBLOCK* blk, const COMPBUFS* bufs, const BY
     // right whatever seed the printer holds.  The block is empty then (the
     // seed turns stale only when a block goes), and n + n / 8 + 1 bytes
     // fit both the limit and the block.
-    if (delta && blk->bSeedStale) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
+    if (delta && blk->bSeedStale && !whole) d = WholeDeltaRow(bufs->pDeltaRow, row, n);
     if (delta) {
       blk->bCompMode = kCompDeltaRow;
       AppendByte(blk, static_cast<BYTE>(d));

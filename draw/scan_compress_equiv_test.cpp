@@ -163,6 +163,17 @@ TEST(ScanCompressEquivalence, DeltaRowMatchesByteCoder) {
       const DWORD want = RefDeltaRow(ref, seed.data(), row.data(), n, full);
       // The quick bound never exceeds the coded length.
       ASSERT_LE(DeltaRowLeast(seed.data(), row.data(), n), want) << "n " << n << " kind " << kind;
+      // No coding is larger than the row sent whole, which rows after a
+      // stale seed rely on.
+      ASSERT_LE(want, n + (n + 7) / 8) << "n " << n << " kind " << kind;
+      if (kind == 0) {
+        // Every byte changed: no offsets, so the bound is the coded length,
+        // runs across the bound's 64-byte windows included.
+        Bytes all(seed);
+        for (BYTE& b : all) b ^= 0x5A;
+        ASSERT_EQ(DeltaRowLeast(seed.data(), all.data(), n), RefDeltaRow(ref, seed.data(), all.data(), n, full))
+            << "n " << n;
+      }
       for (DWORD limit : {full, want, want ? want - 1 : 0u, want / 2, 9u}) {
         Bytes out(full);
         const DWORD got = DeltaRowComp(out.data(), seed.data(), row.data(), n, limit, 30);

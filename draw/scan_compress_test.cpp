@@ -275,6 +275,14 @@ TEST(ScanWriteRow, BlocksLargerCodedGoUncoded) {
   Rows settled = noisy;  // noise, then rows equal to the last noisy one
   for (int i = 0; i < 12; ++i) settled.push_back(noisy.back());
   Rows flat(12, Bytes(3000, 9));
+  Rows near;  // 14880-byte rows that code a little smaller than they are
+  near.push_back(noise(14880));
+  for (int i = 0; i < 8; ++i) {
+    Bytes r = near.back();
+    for (size_t k = 0; k < r.size(); ++k)
+      if (k % 64 < 56) r[k] = static_cast<BYTE>(r[k] + 1 + rng() % 200);
+    near.push_back(r);
+  }
   Rows banded(3, Bytes(3000, 0));  // zero rows, the noise, then its last row again
   banded.insert(banded.end(), settled.begin(), settled.end());
   const Case cases[] = {
@@ -283,6 +291,7 @@ TEST(ScanWriteRow, BlocksLargerCodedGoUncoded) {
       {"noise then unchanged rows", settled, 30, {0, 0, 0, 3}},
       {"coded rows, noise, unchanged rows", banded, 30, {3, 0, 0, 3}},
       {"rows that code small", flat, 30, {1}},
+      {"rows that code a little smaller", near, 30, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"short literal rows", Rows(4, Bytes{1, 2, 3, 4, 5, 6}), 20, {0, 0}},
   };
   for (const Case& c : cases) {

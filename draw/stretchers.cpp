@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "draw/dithers.h"
 #include "draw/gfx_drawing.h"
@@ -195,8 +196,30 @@ LONG GrayDirect(PDEV* pdev, STRETCHINFO* info, const ULONG* palette, WORD bpp) {
 LONG ColorDirect(PDEV* pdev, STRETCHINFO* info, const ULONG* palette, DWORD bytesPerPixel) {
   const DWORD n = static_cast<DWORD>(info->lDstWidth) * 3;
   const bool rgbOrder = MemoryOrderRgb(info);
-  auto build = [bytesPerPixel, rgbOrder](Rows& r, const BYTE* src) {
+  // First destination pixel and length of each stretch of neighbouring
+  // source pixels, found on the first row.
+  std::vector<DWORD> stretches;
+  auto build = [bytesPerPixel, rgbOrder, &stretches](Rows& r, const BYTE* src) {
     BYTE* out = r.bufs->pScan;
+    if (rgbOrder && bytesPerPixel == 3) {
+      // The output pixels are the source's own: each stretch goes as one
+      // copy.
+      const DWORD* index = r.bufs->pXIndex;
+      if (stretches.empty()) {
+        for (DWORD j = 0; j < r.width;) {
+          DWORD k = j + 1;
+          while (k < r.width && index[k] == index[j] + (k - j)) ++k;
+          stretches.push_back(j);
+          stretches.push_back(k - j);
+          j = k;
+        }
+      }
+      for (size_t s = 0; s + 1 < stretches.size(); s += 2) {
+        const DWORD j = stretches[s];
+        std::memcpy(out + 3 * size_t{j}, src + 3 * size_t{index[j]}, 3 * size_t{stretches[s + 1]});
+      }
+      return;
+    }
     for (DWORD j = 0; j < r.width; ++j, out += 3) {
       const BYTE* p = src + bytesPerPixel * size_t{r.bufs->pXIndex[j]};
       out[0] = rgbOrder ? p[0] : p[2];

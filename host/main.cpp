@@ -66,6 +66,16 @@ bool TakeRoot(std::vector<std::string>* args, std::string* root) {
   return true;
 }
 
+// Whether the command works on the store's printers.  A job printed
+// without --printer (on a description or the built-in sample model) runs on
+// a printer of a store made for that job alone, so the root is not touched.
+bool UsesStore(const orqprint::Command& command, const std::vector<std::string>& args) {
+  if (&command != &orqprint::kPrintCommand) return true;
+  for (const std::string& a : args)
+    if (a == "--printer" || a.rfind("--printer=", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 namespace {
@@ -97,14 +107,14 @@ int Run(int argc, char** argv) {
   }
   if (!root.empty()) {
     // Only a command that creates printers makes a new store: a mistyped
-    // --root is refused rather than filled.
+    // --root is refused rather than filled by a command that uses it.
     struct stat st {};
     if (::stat(root.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "orqprint: %s: %s\n", root.c_str(), std::strerror(ENOTDIR));
         return kExitFailed;
       }
-    } else if (errno != ENOENT || command != &orqprint::kInstallCommand) {
+    } else if (errno != ENOENT || (command != &orqprint::kInstallCommand && UsesStore(*command, args))) {
       std::fprintf(stderr, "orqprint: %s: %s%s\n", root.c_str(), std::strerror(errno),
                    errno == ENOENT ? " (a store is created by orqprint install)" : "");
       return kExitFailed;

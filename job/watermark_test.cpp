@@ -443,9 +443,9 @@ TEST_F(WatermarkTest, PrinterDrawsColourWatermarks) {
   // The file's red "DRAFT" (patterned) and the plug-in's solid red, each
   // over a black box that stays black.
   WriteIni(u"quire45c.INI", orq_test::ReadSource("models/quire45c.ini"));
-  for (const char* spec : {"GetWmarkParams=0", "WmarkSet=1;WmarkRed=255;WmarkFlags=1;WmarkSize=96;WmarkAngle=450"}) {
-    SCOPED_TRACE(spec);
-    HANDLE p = Printer(u"Quire 45C " + OrqUtf8ToUtf16(spec).substr(0, 5), "quire45c.pdd", spec);
+  for (const char* answers : {"GetWmarkParams=0", "WmarkSet=1;WmarkRed=255;WmarkFlags=1;WmarkSize=96;WmarkAngle=450"}) {
+    SCOPED_TRACE(answers);
+    HANDLE p = Printer(u"Quire 45C " + OrqUtf8ToUtf16(answers).substr(0, 5), "quire45c.pdd", answers);
     Print(p, 1, 1, [](tagDRVDEVMODE*) {}, BlackBox());
     orq_test::RenderResult r = orq_test::PxlRender(OutputPath(), root_.Native("render"), 50, "ppmraw");
     ASSERT_EQ(r.exit_code, 0) << r.messages;

@@ -100,12 +100,12 @@ class WatermarkTest : public jobtest::JobTest {
     JobTest::TearDown();
   }
 
-  // A printer of `model`; its plug-in answers no watermark unless `spec`
+  // A printer of `model`; its plug-in gives no watermark unless `answers`
   // configures it otherwise.
-  HANDLE Printer(const std::u16string& name, const char* model, const std::string& spec = "GetWmarkParams=0") {
+  HANDLE Printer(const std::u16string& name, const char* model, const std::string& answers = "GetWmarkParams=0") {
     HANDLE p = Install(name, model);
     plugin_ = std::make_unique<orq_test::TestPlugin>(plugin_path_);
-    plugin_->Configure(spec);
+    plugin_->Configure(answers);
     defaults_.reset(ENV_MakePrinterDefaults(p));
     EXPECT_TRUE(defaults_);
     return p;

@@ -275,6 +275,10 @@ TEST_F(OutputTest, RootMustBeAFolder) {
       {Path("file").string(), {"printers"}, 1, "Not a directory"},
       {Path("file").string(), {"install", pdd}, 1, "Not a directory"},
       {Path("new").string(), {"install", pdd, "--quiet"}, 0, ""},
+      {Path("missing").string(), {"print", "--printer", "x", "--output", Path("p.pxl").string()}, 1,
+       "No such file or directory"},
+      // A job on a printer of its own uses no store of the root.
+      {Path("missing").string(), {"print", "--output", Path("s.pxl").string()}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.root + " " + c.args[0]);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "draw/dithers.h"
@@ -88,7 +89,10 @@ void Rle(benchmark::State& state) {
   state.SetLabel(Name(kind));
 }
 
-void DeltaRow(benchmark::State& state) {
+// The DeltaRow coder as images use it (the 64-byte wide one where the
+// machine has its instructions), and the portable one beside it.
+template <bool kPortable>
+void DeltaRowCoder(benchmark::State& state) {
   const auto kind = static_cast<Kind>(state.range(0));
   const DWORD n = 3 * kPixels;
   const auto rows = MakeRows(kind, n);
@@ -98,13 +102,23 @@ void DeltaRow(benchmark::State& state) {
   for (auto _ : state) {
     const BYTE* seed = zero.data();
     for (const auto& row : rows) {
-      coded += DeltaRowComp(out.data(), seed, row.data(), n, limit, 30);
+      coded += kPortable ? DeltaRowCompPortable(out.data(), seed, row.data(), n, limit)
+                         : DeltaRowComp(out.data(), seed, row.data(), n, limit, 30);
       seed = row.data();
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRows * n);
   state.counters["ratio"] = static_cast<double>(coded) / (static_cast<double>(state.iterations()) * kRows * n);
-  state.SetLabel(Name(kind));
+  state.SetLabel(kPortable || !DeltaRowWideAvailable() ? std::string(Name(kind)) + " portable"
+                                                        : std::string(Name(kind)) + " wide");
+}
+
+void DeltaRow(benchmark::State& state) {
+  DeltaRowCoder<false>(state);
+}
+
+void DeltaRowPortable(benchmark::State& state) {
+  DeltaRowCoder<true>(state);
 }
 
 // The quick lower bound of a row's DeltaRow length, which decides whether
@@ -192,6 +206,7 @@ void Halftone(benchmark::State& state) {
 BENCHMARK(Memcpy)->DenseRange(kPhoto, kBlank);
 BENCHMARK(Rle)->DenseRange(kPhoto, kBlank);
 BENCHMARK(DeltaRow)->DenseRange(kPhoto, kBlank);
+BENCHMARK(DeltaRowPortable)->DenseRange(kPhoto, kBlank);
 BENCHMARK(DeltaRowLeastBound)->DenseRange(kPhoto, kBlank);
 BENCHMARK(ImageRows)->DenseRange(kPhoto, kBlank);
 BENCHMARK(Halftone)->ArgsProduct({{kPhoto, kText, kBlank}, {0, 7}});

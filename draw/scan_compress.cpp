@@ -7,6 +7,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORQ_WIDE_CODER 1
+#define ORQ_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx512bitalg,gfni,bmi,bmi2,lzcnt,popcnt")))
+#endif
 
 #include "platform/kernel.h"
 #include "render/pxl_operators.h"
@@ -144,11 +149,9 @@ inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
 
 // Every command start of a window from the starts of its runs: every 8th
 // byte on while a run goes on (`more`: bit q set when bytes q - 8 .. q all
-// changed), in three doubling steps rather than a loop.
-inline uint64_t CommandStarts(uint64_t runStarts, uint64_t changed) {
-  const uint64_t two = changed & (changed << 1);
-  const uint64_t four = two & (two << 2);
-  const uint64_t more = ((four & (four << 4)) << 1) & changed;
+// changed; bits below 8 are not looked at), in three doubling steps rather
+// than a loop.
+inline uint64_t CommandStartsOn(uint64_t runStarts, uint64_t more) {
   uint64_t starts = runStarts;
   starts |= (starts << 8) & more;
   const uint64_t more16 = more & (more << 8);
@@ -156,6 +159,12 @@ inline uint64_t CommandStarts(uint64_t runStarts, uint64_t changed) {
   const uint64_t more32 = more16 & (more16 << 16);
   starts |= (starts << 32) & more32;
   return starts;
+}
+
+inline uint64_t CommandStarts(uint64_t runStarts, uint64_t changed) {
+  const uint64_t two = changed & (changed << 1);
+  const uint64_t four = two & (two << 2);
+  return CommandStartsOn(runStarts, ((four & (four << 4)) << 1) & changed);
 }
 
 // Number of bytes equal to row[i] from i on (within n).
@@ -396,13 +405,14 @@ ORQ_POPCOUNT_CLONES DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD
   return changed + commands;
 }
 
-DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
-  if (classLevel < 21) return kCodingRefused;
+namespace {
+
+// The commands of the row from byte `i` on, `used` bytes already written
+// and the previous command ending at `last`.
+DWORD DeltaRowFrom(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, DWORD used, DWORD last,
+                   DWORD i) {
   // Every command takes the changed bytes from the first change after the
   // previous command, at most 8; its offset counts from that command's end.
-  DWORD used = 0;
-  DWORD last = 0;  // end of the previous command
-  DWORD i = 0;     // where the search for the next change goes on
   // Windows of 64 bytes as one bit per byte (set: changed).  Every window
   // starts where a command starts (or at a changed byte after unchanged
   // ones), and all its command starts are worked out at once: the start of
@@ -462,6 +472,278 @@ DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD 
     i = FirstChange(row, seed, i, n);
   }
   return used;
+}
+
+}  // namespace
+
+DWORD DeltaRowCompPortable(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit) {
+  return DeltaRowFrom(out, seed, row, n, limit, 0, 0, 0);
+}
+
+// The wide coder: whole 64-byte windows at once with the machine's 512-bit
+// byte instructions.  Each window's command starts are worked out as in the
+// portable coder; every byte of the window gets the header its command
+// would have if it started there, looked up from the change bits around it
+// (the count from the seven after it, the offset from the seven before);
+// the headers and the row's bytes are laid out in pairs, and a compress
+// keeps the headers of the command starts and the changed bytes, in order.
+// Commands run on across windows.  Offsets of 7 or more are worked out from
+// the run ends of the window instead; a long gap before a window's first
+// change takes that header out of the compress (it goes with its offset
+// extension ahead of the window's bytes), while a gap of 31 bytes or more
+// between changes inside a window hands the row to the portable coder:
+// from that window when no command spans its start, else from the start.
+#if defined(ORQ_WIDE_CODER)
+
+namespace {
+
+constexpr DWORD kWindow = 64;
+
+struct WideTables {
+  // Count field of a command start by the change bits of the 7 bytes after
+  // it: one byte more than the changed ones in a row there.
+  alignas(64) BYTE count[128];
+  // Offset of a run start by the change bits of the 7 bytes before it (the
+  // last one in bit 6): the unchanged bytes right before it (7 for none
+  // changed, which the run ends then settle).
+  alignas(64) BYTE offset[128];
+  // Byte k: 64 + k, positions kept clear of the negative ones a gap from
+  // before the window takes.
+  alignas(64) BYTE position[64];
+  // Header k and byte k side by side: the first 32 of each, then the rest.
+  alignas(64) BYTE pairLow[64];
+  alignas(64) BYTE pairHigh[64];
+};
+
+constexpr WideTables MakeWideTables() {
+  WideTables t{};
+  for (int i = 0; i < 128; ++i) {
+    int ones = 0;
+    while (ones < 7 && (i >> ones & 1)) ++ones;
+    t.count[i] = static_cast<BYTE>(ones << 5);
+    int zeros = 0;
+    while (zeros < 7 && !(i >> (6 - zeros) & 1)) ++zeros;
+    t.offset[i] = static_cast<BYTE>(zeros);
+  }
+  for (int k = 0; k < 64; ++k) {
+    t.position[k] = static_cast<BYTE>(64 + k);
+    t.pairLow[k] = static_cast<BYTE>(k % 2 ? 64 + k / 2 : k / 2);
+    t.pairHigh[k] = static_cast<BYTE>(t.pairLow[k] + 32);
+  }
+  return t;
+}
+
+constexpr WideTables kWideTables = MakeWideTables();
+
+ORQ_WIDE_TARGET inline __m512i WideLoad(const BYTE* table) {
+  return _mm512_load_si512(table);
+}
+
+// Bit k set where row[at + k] != seed[at + k], for the bytes of the row
+// from `at` (at most 64); `bytes` gets the row's bytes, zeros past the row.
+ORQ_WIDE_TARGET inline uint64_t WideChanged(const BYTE* row, const BYTE* seed, DWORD at, DWORD n, __m512i* bytes) {
+  if (at + kWindow <= n) [[likely]] {
+    *bytes = _mm512_loadu_si512(row + at);
+    return _mm512_cmpneq_epi8_mask(*bytes, _mm512_loadu_si512(seed + at));
+  }
+  if (at >= n) {
+    *bytes = _mm512_setzero_si512();
+    return 0;
+  }
+  const __mmask64 valid = _bzhi_u64(~uint64_t{0}, n - at);
+  *bytes = _mm512_maskz_loadu_epi8(valid, row + at);
+  const __m512i s = _mm512_maskz_loadu_epi8(valid, seed + at);
+  return _mm512_mask_cmpneq_epi8_mask(valid, *bytes, s);
+}
+
+// A window's state as the far offsets see it.
+struct WideWindow {
+  uint64_t changed;    // change bits of the window
+  uint64_t next;       // change bits of the window after
+  uint64_t runStarts;  // changed bytes after unchanged ones (or the row start)
+  bool inRun;          // the window before ended in a change
+  DWORD gap;           // unchanged bytes before the window since the last command
+};
+
+// What the far offsets give a window: the offsets of its run starts, the
+// starts whose headers come from the compress, and the header bytes that
+// go ahead of the window's.
+struct WideFar {
+  __m512i offsets;
+  uint64_t sent;
+  DWORD leadLength;
+  bool ok;
+};
+
+// The offsets of the run starts of a window where one has 7 or more
+// unchanged bytes before it: each from the run end before it, the first
+// one after a gap from before the window from the gap's start.  A first
+// offset of 31 or more goes as a header of its own with its extension
+// (into `lead`, its start taken out of the compress).  Not ok for a gap of
+// 31 or more between changes of the window.
+ORQ_WIDE_TARGET __attribute__((noinline)) WideFar WideFarOffsets(const WideWindow& win, BYTE* lead, DWORD leadRoom) {
+  WideFar far{_mm512_setzero_si512(), ~uint64_t{0}, 0, false};
+  const uint64_t runEnds = ~win.changed & ((win.changed << 1) | static_cast<uint64_t>(win.inRun));
+  DWORD virtualEnd = kWindow - win.gap;
+  if (!win.inRun && win.gap + static_cast<DWORD>(std::countr_zero(win.changed)) >= 31) {
+    const DWORD k = static_cast<DWORD>(std::countr_zero(win.changed));
+    const DWORD offset = win.gap + k;
+    const uint64_t from = (win.changed >> k) | (k ? win.next << (kWindow - k) : 0);
+    const DWORD run = static_cast<DWORD>(std::countr_one(from));
+    const DWORD count = run < 8 ? run : 8;
+    const DWORD extension = (offset - 31) / 255 + 1;
+    if (1 + extension > leadRoom) return far;
+    DWORD used = 0;
+    lead[used++] = static_cast<BYTE>((count - 1) << 5 | 31);
+    DWORD rest = offset - 31;
+    for (; rest >= 255; rest -= 255) lead[used++] = 255;
+    lead[used++] = static_cast<BYTE>(rest);
+    far.leadLength = used;
+    far.sent = ~(uint64_t{1} << k);
+    virtualEnd = kWindow + k;  // its offset counts 0 below
+  }
+  const __m512i position = WideLoad(kWideTables.position);
+  const __m512i startAt = _mm512_maskz_compress_epi8(win.runStarts, position);
+  // Inside a run the run ends pair with the starts after them; in a gap
+  // the gap's start comes first.
+  const __m512i endAt = _mm512_mask_expand_epi8(_mm512_set1_epi8(static_cast<char>(virtualEnd)),
+                                                ~uint64_t{!win.inRun}, _mm512_maskz_compress_epi8(runEnds, position));
+  const __m512i offsets = _mm512_sub_epi8(startAt, endAt);
+  const uint64_t runCount = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(std::popcount(win.runStarts)));
+  if (_mm512_mask_cmpgt_epu8_mask(runCount, offsets, _mm512_set1_epi8(30))) return far;
+  far.offsets = _mm512_maskz_expand_epi8(win.runStarts, offsets);
+  far.ok = true;
+  return far;
+}
+
+}  // namespace
+
+ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit) {
+  DWORD w = FirstChange(row, seed, 0, n);
+  if (w == n) return 0;
+  const __m512i countLow = WideLoad(kWideTables.count), countHigh = WideLoad(kWideTables.count + 64);
+  const __m512i offsetLow = WideLoad(kWideTables.offset), offsetHigh = WideLoad(kWideTables.offset + 64);
+  const __m512i pairLow = WideLoad(kWideTables.pairLow), pairHigh = WideLoad(kWideTables.pairHigh);
+  // Lane q of the change bits around a window starts 8 bits before its
+  // first byte: byte j of the lane finds the 7 bits after its byte at bit
+  // j + 9 and the 7 before it at bit j + 1.
+  // (Lane 0 from the last byte of the window before and the first 7 of
+  // this one, the others from this window and the next.)
+  const __m512i laneShifts = _mm512_set_epi64(48, 40, 32, 24, 16, 8, 0, 56);
+  const __m512i lowLanes = _mm512_set_epi64(1, 1, 1, 1, 1, 1, 1, 0);
+  const __m512i highLanes = _mm512_set_epi64(2, 2, 2, 2, 2, 2, 2, 1);
+  const __m512i afterBits = _mm512_set1_epi64(0x100F0E0D0C0B0A09);
+  const __m512i beforeBits = _mm512_set1_epi64(0x0807060504030201);
+  const __m512i low7 = _mm512_set1_epi8(0x7F);
+
+  DWORD used = 0;
+  DWORD run = 0;        // changed bytes reaching the end of the previous window
+  DWORD gap = w;        // unchanged bytes since the previous command's end
+  uint64_t before = 0;  // change bits of the window before
+  BYTE lead[1 + 1 + 255];
+  __m512i nextBytes;
+  uint64_t next = WideChanged(row, seed, w, n, &nextBytes);
+  for (;;) {
+    const uint64_t changed = next;
+    const __m512i bytes = nextBytes;
+    const DWORD at = w;
+    w += kWindow;
+    next = WideChanged(row, seed, w, n, &nextBytes);
+    const bool inRun = run != 0;
+    if (!changed) {
+      if (w >= n) break;
+      gap += kWindow;
+      before = 0;
+      run = 0;
+      continue;
+    }
+    const uint64_t runStarts = changed & ~((changed << 1) | static_cast<uint64_t>(inRun));
+    // A run of the previous window that goes on has its next command at
+    // its next multiple of 8, if the run still reaches it.
+    const DWORD onAt = (0 - run) & 7;
+    const bool goesOn = inRun && onAt < static_cast<DWORD>(std::countr_one(changed));
+    uint64_t sent = CommandStarts(runStarts | static_cast<uint64_t>(goesOn) << onAt, changed);
+
+    // The change bits around every byte k: bits k - 8 .. k + 8 at bits
+    // j .. j + 16 of its lane of 8 (j = k mod 8), from the windows before
+    // and after as well.
+    const __m512i bits = _mm512_set_epi64(0, 0, 0, 0, 0, static_cast<long long>(next), static_cast<long long>(changed),
+                                          static_cast<long long>(before));
+    const __m512i around = _mm512_shrdv_epi64(_mm512_maskz_permutexvar_epi64(0xFF, lowLanes, bits),
+                                              _mm512_maskz_permutexvar_epi64(0xFF, highLanes, bits), laneShifts);
+    const __m512i after = _mm512_maskz_multishift_epi64_epi8(~uint64_t{0}, afterBits, around);
+    const __m512i behind = _mm512_maskz_multishift_epi64_epi8(~uint64_t{0}, beforeBits, around);
+    __m512i header = _mm512_permutex2var_epi8(countLow, after, countHigh);
+    DWORD leadLength = 0;
+    if (!_mm512_mask_testn_epi8_mask(runStarts, behind, low7)) [[likely]] {
+      header = _mm512_or_si512(header, _mm512_permutex2var_epi8(offsetLow, behind, offsetHigh));
+    } else {
+      const WideFar far = WideFarOffsets({changed, next, runStarts, inRun, gap}, lead, sizeof lead);
+      if (!far.ok) {
+        // The portable coder takes over: here when no command spans the
+        // window's start, else from the row's start.
+        return inRun ? DeltaRowFrom(out, seed, row, n, limit, 0, 0, 0)
+                     : DeltaRowFrom(out, seed, row, n, limit, used, at - gap, at);
+      }
+      header = _mm512_or_si512(header, far.offsets);
+      sent &= far.sent;
+      leadLength = far.leadLength;
+      if (used + leadLength > limit) return kCodingRefused;
+      for (DWORD b = 0; b < leadLength; ++b) out[used++] = lead[b];
+    }
+
+    // Header and byte pairs in row order; the compress keeps the headers of
+    // the starts and the changed bytes.
+    constexpr uint64_t kEven = 0x5555555555555555ull;
+    const uint64_t keep0 = _pdep_u64(sent, kEven) | _pdep_u64(changed, kEven << 1);
+    const uint64_t keep1 = _pdep_u64(sent >> 32, kEven) | _pdep_u64(changed >> 32, kEven << 1);
+    const DWORD n0 = static_cast<DWORD>(std::popcount(keep0));
+    const DWORD n1 = static_cast<DWORD>(std::popcount(keep1));
+    const __m512i kept0 = _mm512_maskz_compress_epi8(keep0, _mm512_permutex2var_epi8(header, pairLow, bytes));
+    const __m512i kept1 = _mm512_maskz_compress_epi8(keep1, _mm512_permutex2var_epi8(header, pairHigh, bytes));
+    if (limit - used >= 2 * kWindow) [[likely]] {
+      // Whole stores while the limit leaves room for them; what they write
+      // past the commands is written over by the next ones.
+      _mm512_storeu_si512(out + used, kept0);
+      _mm512_storeu_si512(out + used + n0, kept1);
+    } else {
+      if (used + n0 + n1 > limit) return kCodingRefused;
+      _mm512_mask_storeu_epi8(out + used, _bzhi_u64(~uint64_t{0}, n0), kept0);
+      _mm512_mask_storeu_epi8(out + used + n0, _bzhi_u64(~uint64_t{0}, n1), kept1);
+    }
+    used += n0 + n1;
+    if (w >= n) break;
+    gap = static_cast<DWORD>(std::countl_zero(changed));
+    before = changed;
+    run = ~changed == 0 ? run + kWindow : static_cast<DWORD>(std::countl_one(changed));
+  }
+  return used;
+}
+
+bool DeltaRowWideAvailable() {
+  static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                                __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("gfni") &&
+                                __builtin_cpu_supports("bmi2");
+  return available;
+}
+
+#else
+
+DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit) {
+  return DeltaRowFrom(out, seed, row, n, limit, 0, 0, 0);
+}
+
+bool DeltaRowWideAvailable() {
+  return false;
+}
+
+#endif
+
+DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
+  if (classLevel < 21) return kCodingRefused;
+  if (DeltaRowWideAvailable()) return DeltaRowCompWide(out, seed, row, n, limit);
+  return DeltaRowFrom(out, seed, row, n, limit, 0, 0, 0);
 }
 
 BOOL CompBuffersAlloc(COMPBUFS* bufs, DWORD size) {

@@ -175,12 +175,87 @@ TEST(ScanCompressEquivalence, DeltaRowMatchesByteCoder) {
             << "n " << n;
       }
       for (DWORD limit : {full, want, want ? want - 1 : 0u, want / 2, 9u}) {
+        const DWORD expect = RefDeltaRow(ref, seed.data(), row.data(), n, limit);
         Bytes out(full);
         const DWORD got = DeltaRowComp(out.data(), seed.data(), row.data(), n, limit, 30);
-        const DWORD expect = RefDeltaRow(ref, seed.data(), row.data(), n, limit);
         ASSERT_EQ(got, expect) << "n " << n << " kind " << kind << " limit " << limit;
         if (got != kCodingRefused && got != 0) {
           ASSERT_EQ(0, std::memcmp(out.data(), ref.data(), got)) << "n " << n;
+        }
+        // The portable coder as well, on machines where the wide one codes.
+        Bytes portable(full);
+        ASSERT_EQ(DeltaRowCompPortable(portable.data(), seed.data(), row.data(), n, limit), expect)
+            << "n " << n << " kind " << kind << " limit " << limit;
+        if (expect != kCodingRefused && expect != 0) {
+          ASSERT_EQ(0, std::memcmp(portable.data(), ref.data(), expect)) << "n " << n;
+        }
+      }
+    }
+  }
+}
+
+// Rows built from runs of changed bytes and gaps of unchanged ones, with
+// the lengths the 64-byte wide coder treats apart: gaps of 6 to 9 and 30 to
+// 33 (where offsets take another way and an extension byte), runs that
+// cross window ends at every phase, whole unchanged windows, and long gaps
+// before the first change, up to ones whose extension bytes outgrow what
+// the coder keeps ahead of a window.
+struct Pattern {
+  const char* name;
+  DWORD n;
+  DWORD lead;  // unchanged bytes before the first change
+  std::vector<DWORD> runs, gaps;
+};
+
+Bytes PatternRow(std::mt19937& rng, const Pattern& p, const Bytes& seed) {
+  Bytes row = seed;
+  DWORD i = p.lead;
+  while (i < p.n) {
+    const DWORD run = p.runs[rng() % p.runs.size()];
+    for (DWORD k = 0; k < run && i < p.n; ++k, ++i) row[i] ^= static_cast<BYTE>(1 + rng() % 255);
+    i += p.gaps[rng() % p.gaps.size()];
+  }
+  return row;
+}
+
+TEST(ScanCompressEquivalence, WideDeltaRowMatchesByteCoder) {
+  if (!DeltaRowWideAvailable()) GTEST_SKIP() << "the machine has no 512-bit byte instructions";
+  const std::vector<Pattern> patterns = {
+      {"photo", 14880, 0, {1, 2, 3, 5, 8, 9, 12, 17, 30}, {1, 1, 2, 3}},
+      {"near offsets", 4000, 3, {1, 2, 4, 7, 8, 9}, {5, 6, 7, 8, 9, 10}},
+      {"near extension", 4000, 0, {1, 3, 8, 16}, {29, 30, 31, 32, 33}},
+      {"far gaps after runs", 4000, 0, {25, 40}, {31, 33}},
+      {"long runs", 5000, 1, {55, 56, 57, 63, 64, 65, 71, 72, 73, 127, 128, 129, 200}, {1, 2, 7}},
+      {"blank windows", 6000, 0, {1, 9, 40}, {64, 100, 128, 200, 300}},
+      {"late start", 2000, 1500, {1, 8, 9, 70}, {1, 2, 6}},
+      {"extension start", 70000, 300, {3, 9}, {1, 2}},
+      {"long extension start", 70000, 255 * 250, {3, 9}, {1, 2}},
+      {"too long to lead", 70000, 66000, {3, 9}, {1, 2}},
+      {"short rows", 63, 0, {1, 2, 9}, {1, 7, 31}},
+  };
+  std::mt19937 rng(7);
+  Bytes ref;
+  for (const Pattern& p : patterns) {
+    for (int rep = 0; rep < 12; ++rep) {
+      // Lengths around the pattern's, so the last window is cut at every
+      // place.
+      const DWORD n = p.n - rng() % (p.n < 64 ? p.n : 64);
+      Pattern cut = p;
+      cut.n = n;
+      Bytes seed(n);
+      for (BYTE& b : seed) b = static_cast<BYTE>(rng());
+      const Bytes row = PatternRow(rng, cut, seed);
+      const DWORD full = PDL_MaxDeltaRowSize(n);
+      const DWORD want = RefDeltaRow(ref, seed.data(), row.data(), n, full);
+      // The full limit, tight ones, and ones that end where the coder
+      // stops storing whole windows.
+      for (DWORD limit : {full, want, want ? want - 1 : 0u, want / 2, want > 100 ? want - 100 : 0u, 9u}) {
+        const DWORD expect = RefDeltaRow(ref, seed.data(), row.data(), n, limit);
+        Bytes out(limit);
+        const DWORD got = DeltaRowCompWide(out.data(), seed.data(), row.data(), n, limit);
+        ASSERT_EQ(got, expect) << p.name << " n " << n << " limit " << limit;
+        if (got != kCodingRefused && got != 0) {
+          ASSERT_EQ(0, std::memcmp(out.data(), ref.data(), got)) << p.name << " n " << n;
         }
       }
     }

@@ -80,6 +80,15 @@ DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n);
 // below class level 21 or when the commands would not fit the limit.
 DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel);
 
+// The same coding a word at a time, on every machine.
+DWORD DeltaRowCompPortable(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit);
+
+// The same coding 64 bytes at a time with the 512-bit byte instructions,
+// where the machine has them (DeltaRowWideAvailable); DeltaRowComp takes
+// it then.
+bool DeltaRowWideAvailable();
+DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit);
+
 // The three buffers of `size` bytes each, zero-filled; 0 with all freed.
 BOOL CompBuffersAlloc(COMPBUFS* bufs, DWORD size);
 void CompBuffersFree(COMPBUFS* bufs);

@@ -96,18 +96,6 @@ inline DWORD FirstByte(uint64_t mask) {
   return static_cast<DWORD>(__builtin_ctzll(mask)) / 8;
 }
 
-// One bit per byte of an 8-byte mask holding 0x80 or 0 in each byte: bit k
-// for byte k.
-inline uint64_t ByteBits(uint64_t mask) {
-  return ((mask >> 7) * 0x0102040810204080ull) >> 56;
-}
-
-// 0x80 in every byte of x that is not zero, nothing elsewhere (exact).
-inline uint64_t NonZeroBytes(uint64_t x) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  return (((x & kLow7) + kLow7) | x) & ~kLow7;
-}
-
 #if defined(__SSE2__)
 // Bit k set where a[k] == b[k], for k < 64: sixteen bytes a compare.
 inline uint64_t Equal64(const BYTE* a, const BYTE* b) {
@@ -130,6 +118,18 @@ inline uint64_t Changed64(const BYTE* row, const BYTE* seed) {
   return ~Equal64(row, seed);
 }
 #else
+// One bit per byte of an 8-byte mask holding 0x80 or 0 in each byte: bit k
+// for byte k.
+inline uint64_t ByteBits(uint64_t mask) {
+  return ((mask >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+// 0x80 in every byte of x that is not zero, nothing elsewhere (exact).
+inline uint64_t NonZeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return (((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
 // Bit k set where p[k] == p[k + 1], for k < 64 (reads p[0..64]).
 inline uint64_t EqualNext64(const BYTE* p) {
   uint64_t bits = 0;

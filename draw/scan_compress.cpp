@@ -238,10 +238,9 @@ bool DeltaCommand(BYTE* out, DWORD& used, DWORD limit, DWORD offset, const BYTE*
   return true;
 }
 
-// DeltaRow commands that replace every byte of the row, 8 at a time.
-DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n) {
-  DWORD used = 0;
-  DWORD at = 0;
+// DeltaRow commands that replace every byte of the row from `at` (a
+// multiple of 8) on, 8 at a time, after `used` bytes.
+DWORD WholeDeltaRowFrom(BYTE* out, const BYTE* row, DWORD n, DWORD used, DWORD at) {
   for (; at + 8 <= n; at += 8) {  // whole pieces by a fixed-size copy
     out[used++] = 7 << 5;
     std::memcpy(out + used, row + at, 8);
@@ -368,7 +367,7 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad) {
 #define ORQ_POPCOUNT_CLONES
 #endif
 
-ORQ_POPCOUNT_CLONES DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
+ORQ_POPCOUNT_CLONES DWORD DeltaRowLeastPortable(const BYTE* seed, const BYTE* row, DWORD n) {
   // Every run of changes takes a command at its start and at every 8th byte
   // after: only the offset extension bytes are left out of the count.
   DWORD changed = 0, commands = 0;
@@ -720,6 +719,46 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
   return used;
 }
 
+ORQ_WIDE_TARGET DWORD DeltaRowLeastWide(const BYTE* seed, const BYTE* row, DWORD n) {
+  DWORD changedBytes = 0, commands = 0;
+  DWORD run = 0;  // changed bytes reaching the end of the previous window
+  for (DWORD at = 0; at < n; at += kWindow) {
+    __m512i bytes;
+    const uint64_t changed = WideChanged(row, seed, at, n, &bytes);
+    if (!changed) {
+      run = 0;
+      continue;
+    }
+    const bool inRun = run != 0;
+    const uint64_t runStarts = changed & ~((changed << 1) | static_cast<uint64_t>(inRun));
+    const DWORD onAt = (0 - run) & 7;
+    const bool goesOn = inRun && onAt < static_cast<DWORD>(std::countr_one(changed));
+    const uint64_t starts = CommandStarts(runStarts | static_cast<uint64_t>(goesOn) << onAt, changed);
+    changedBytes += static_cast<DWORD>(std::popcount(changed));
+    commands += static_cast<DWORD>(std::popcount(starts));
+    run = ~changed == 0 ? run + kWindow : static_cast<DWORD>(std::countl_one(changed));
+  }
+  return changedBytes + commands;
+}
+
+ORQ_WIDE_TARGET DWORD WholeDeltaRowWide(BYTE* out, const BYTE* row, DWORD n) {
+  // Seven commands of 8 bytes a step: 56 row bytes spread over 63 with a
+  // header of 8 bytes at offset 0 before each 8.
+  constexpr uint64_t kBytes = [] {
+    uint64_t bits = 0;
+    for (int command = 0; command < 7; ++command) bits |= uint64_t{0x1FE} << (9 * command);
+    return bits;
+  }();
+  const __m512i header = _mm512_set1_epi8(static_cast<char>(7 << 5));
+  DWORD used = 0, at = 0;
+  // (The whole store writes one byte past the step's, which the next step
+  // writes again.)
+  for (; at + kWindow <= n; at += 56, used += 63) {
+    _mm512_storeu_si512(out + used, _mm512_mask_expand_epi8(header, kBytes, _mm512_loadu_si512(row + at)));
+  }
+  return WholeDeltaRowFrom(out, row, n, used, at);
+}
+
 bool DeltaRowWideAvailable() {
   static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
@@ -734,11 +773,31 @@ DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DW
   return DeltaRowFrom(out, seed, row, n, limit, 0, 0, 0);
 }
 
+DWORD DeltaRowLeastWide(const BYTE* seed, const BYTE* row, DWORD n) {
+  return DeltaRowLeastPortable(seed, row, n);
+}
+
+DWORD WholeDeltaRowWide(BYTE* out, const BYTE* row, DWORD n) {
+  return WholeDeltaRowFrom(out, row, n, 0, 0);
+}
+
 bool DeltaRowWideAvailable() {
   return false;
 }
 
 #endif
+
+DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n) {
+  return DeltaRowWideAvailable() ? DeltaRowLeastWide(seed, row, n) : DeltaRowLeastPortable(seed, row, n);
+}
+
+DWORD WholeDeltaRowPortable(BYTE* out, const BYTE* row, DWORD n) {
+  return WholeDeltaRowFrom(out, row, n, 0, 0);
+}
+
+DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n) {
+  return DeltaRowWideAvailable() ? WholeDeltaRowWide(out, row, n) : WholeDeltaRowFrom(out, row, n, 0, 0);
+}
 
 DWORD DeltaRowComp(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit, LONG classLevel) {
   if (classLevel < 21) return kCodingRefused;

@@ -232,6 +232,7 @@ TEST(ScanCompressEquivalence, WideDeltaRowMatchesByteCoder) {
       {"long extension start", 70000, 255 * 250, {3, 9}, {1, 2}},
       {"too long to lead", 70000, 66000, {3, 9}, {1, 2}},
       {"short rows", 63, 0, {1, 2, 9}, {1, 7, 31}},
+      {"two windows", 128, 0, {1, 9, 64}, {1, 2, 40}},
   };
   std::mt19937 rng(7);
   Bytes ref;
@@ -247,6 +248,14 @@ TEST(ScanCompressEquivalence, WideDeltaRowMatchesByteCoder) {
       const Bytes row = PatternRow(rng, cut, seed);
       const DWORD full = PDL_MaxDeltaRowSize(n);
       const DWORD want = RefDeltaRow(ref, seed.data(), row.data(), n, full);
+      // The quick bound and the whole-row commands agree with their
+      // portable forms.
+      ASSERT_EQ(DeltaRowLeastWide(seed.data(), row.data(), n), DeltaRowLeastPortable(seed.data(), row.data(), n))
+          << p.name << " n " << n;
+      Bytes whole(full), wholePortable(full);
+      const DWORD wholeLength = WholeDeltaRowWide(whole.data(), row.data(), n);
+      ASSERT_EQ(wholeLength, WholeDeltaRowPortable(wholePortable.data(), row.data(), n)) << p.name << " n " << n;
+      ASSERT_EQ(0, std::memcmp(whole.data(), wholePortable.data(), wholeLength)) << p.name << " n " << n;
       // The full limit, tight ones, and ones that end where the coder
       // stops storing whole windows.
       for (DWORD limit : {full, want, want ? want - 1 : 0u, want / 2, want > 100 ? want - 100 : 0u, 9u}) {

@@ -75,6 +75,15 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad);
 // out), worked out without coding it.
 DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n);
 
+DWORD DeltaRowLeastPortable(const BYTE* seed, const BYTE* row, DWORD n);
+DWORD DeltaRowLeastWide(const BYTE* seed, const BYTE* row, DWORD n);
+
+// DeltaRow commands that replace every byte of the row, 8 at a time, into
+// `out` (at least PDL_MaxDeltaRowSize(n) bytes): their length.
+DWORD WholeDeltaRow(BYTE* out, const BYTE* row, DWORD n);
+DWORD WholeDeltaRowPortable(BYTE* out, const BYTE* row, DWORD n);
+DWORD WholeDeltaRowWide(BYTE* out, const BYTE* row, DWORD n);
+
 // DeltaRow commands of the row against the seed into `out` (`limit`
 // bytes): the coded length (0 for an unchanged row), or kCodingRefused
 // below class level 21 or when the commands would not fit the limit.
@@ -85,7 +94,7 @@ DWORD DeltaRowCompPortable(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n
 
 // The same coding 64 bytes at a time with the 512-bit byte instructions,
 // where the machine has them (DeltaRowWideAvailable); DeltaRowComp takes
-// it then.
+// it then, as DeltaRowLeast and WholeDeltaRow take their wide forms.
 bool DeltaRowWideAvailable();
 DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit);
 

@@ -489,9 +489,8 @@ DWORD DeltaRowCompPortable(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n
 // Commands run on across windows.  Offsets of 7 or more are worked out from
 // the run ends of the window instead; a long gap before a window's first
 // change takes that header out of the compress (it goes with its offset
-// extension ahead of the window's bytes), while a gap of 31 bytes or more
-// between changes inside a window hands the row to the portable coder:
-// from that window when no command spans its start, else from the start.
+// extension ahead of the window's bytes), while a window with a gap of 31
+// bytes or more between its changes is coded a command at a time.
 #if defined(ORQ_WIDE_CODER)
 
 namespace {
@@ -555,6 +554,27 @@ ORQ_WIDE_TARGET inline uint64_t WideChanged(const BYTE* row, const BYTE* seed, D
   return _mm512_mask_cmpneq_epi8_mask(valid, *bytes, s);
 }
 
+// The starts of the window's runs of changes: changed bytes after an
+// unchanged one, or at the window's start unless the window before ended
+// in a change.
+inline uint64_t WindowRunStarts(uint64_t changed, DWORD run) {
+  return changed & ~((changed << 1) | static_cast<uint64_t>(run != 0));
+}
+
+// Every command start of the window; `run` counts the changed bytes that
+// reach its start.  A run of the window before that goes on has its next
+// command at its next multiple of 8, if the run still reaches it.
+inline uint64_t WindowCommandStarts(uint64_t changed, uint64_t runStarts, DWORD run) {
+  const DWORD onAt = (0 - run) & 7;
+  const bool goesOn = run != 0 && onAt < static_cast<DWORD>(std::countr_one(changed));
+  return CommandStarts(runStarts | static_cast<uint64_t>(goesOn) << onAt, changed);
+}
+
+// The changed bytes that reach the end of the window.
+inline DWORD RunAfter(uint64_t changed, DWORD run) {
+  return ~changed == 0 ? run + kWindow : static_cast<DWORD>(std::countl_one(changed));
+}
+
 // A window's state as the far offsets see it.
 struct WideWindow {
   uint64_t changed;    // change bits of the window
@@ -579,7 +599,8 @@ struct WideFar {
 // one after a gap from before the window from the gap's start.  A first
 // offset of 31 or more goes as a header of its own with its extension
 // (into `lead`, its start taken out of the compress).  Not ok for a gap of
-// 31 or more between changes of the window.
+// 31 or more between changes of the window, or a first offset whose
+// extension outgrows `lead`.
 ORQ_WIDE_TARGET __attribute__((noinline)) WideFar WideFarOffsets(const WideWindow& win, BYTE* lead, DWORD leadRoom) {
   WideFar far{_mm512_setzero_si512(), ~uint64_t{0}, 0, false};
   const uint64_t runEnds = ~win.changed & ((win.changed << 1) | static_cast<uint64_t>(win.inRun));
@@ -615,6 +636,38 @@ ORQ_WIDE_TARGET __attribute__((noinline)) WideFar WideFarOffsets(const WideWindo
   return far;
 }
 
+// The commands that start in a window one at a time, for a window with a
+// gap of 31 or more between its changes: first the bytes that carry the
+// last command of the window before on (unless that window sent them,
+// `sent` of them), then every command start's header, offset extension and
+// bytes, the last command's bytes reaching into the next window included.
+// The bytes of the next window so sent, or kCodingRefused when the limit
+// is reached.
+DWORD WindowByCommands(BYTE* out, DWORD* used, DWORD limit, const BYTE* row, DWORD at, const WideWindow& win,
+                       uint64_t starts, DWORD sent) {
+  DWORD last = at - win.gap;  // where the previous command ended
+  if (win.inRun) {
+    const DWORD firstStart = static_cast<DWORD>(std::countr_zero(starts));
+    const DWORD runOn = static_cast<DWORD>(std::countr_one(win.changed));
+    const DWORD carried = runOn < firstStart ? runOn : firstStart;
+    if (!sent) {
+      if (*used + carried > limit) return kCodingRefused;
+      std::memcpy(out + *used, row + at, carried);
+      *used += carried;
+    }
+    last = at + carried;
+  }
+  for (uint64_t rest = starts; rest; rest &= rest - 1) {
+    const DWORD k = static_cast<DWORD>(std::countr_zero(rest));
+    const uint64_t from = (win.changed >> k) | (k ? win.next << (kWindow - k) : 0);
+    const DWORD run = static_cast<DWORD>(std::countr_one(from));
+    const DWORD count = run < 8 ? run : 8;
+    if (!DeltaCommand(out, *used, limit, at + k - last, row + at + k, count)) return kCodingRefused;
+    last = at + k + count;
+  }
+  return last > at + kWindow ? last - (at + kWindow) : 0;
+}
+
 }  // namespace
 
 ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* row, DWORD n, DWORD limit) {
@@ -639,6 +692,7 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
   DWORD run = 0;        // changed bytes reaching the end of the previous window
   DWORD gap = w;        // unchanged bytes since the previous command's end
   uint64_t before = 0;  // change bits of the window before
+  DWORD spill = 0;      // bytes of this window the window before sent
   BYTE lead[1 + 1 + 255];
   __m512i nextBytes;
   uint64_t next = WideChanged(row, seed, w, n, &nextBytes);
@@ -656,12 +710,8 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
       run = 0;
       continue;
     }
-    const uint64_t runStarts = changed & ~((changed << 1) | static_cast<uint64_t>(inRun));
-    // A run of the previous window that goes on has its next command at
-    // its next multiple of 8, if the run still reaches it.
-    const DWORD onAt = (0 - run) & 7;
-    const bool goesOn = inRun && onAt < static_cast<DWORD>(std::countr_one(changed));
-    uint64_t sent = CommandStarts(runStarts | static_cast<uint64_t>(goesOn) << onAt, changed);
+    const uint64_t runStarts = WindowRunStarts(changed, run);
+    uint64_t sent = WindowCommandStarts(changed, runStarts, run);
 
     // The change bits around every byte k: bits k - 8 .. k + 8 at bits
     // j .. j + 16 of its lane of 8 (j = k mod 8), from the windows before
@@ -677,12 +727,16 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
     if (!_mm512_mask_testn_epi8_mask(runStarts, behind, low7)) [[likely]] {
       header = _mm512_or_si512(header, _mm512_permutex2var_epi8(offsetLow, behind, offsetHigh));
     } else {
-      const WideFar far = WideFarOffsets({changed, next, runStarts, inRun, gap}, lead, sizeof lead);
+      const WideWindow win{changed, next, runStarts, inRun, gap};
+      const WideFar far = WideFarOffsets(win, lead, sizeof lead);
       if (!far.ok) {
-        // The portable coder takes over: here when no command spans the
-        // window's start, else from the row's start.
-        return inRun ? DeltaRowFrom(out, seed, row, n, limit, 0, 0, 0)
-                     : DeltaRowFrom(out, seed, row, n, limit, used, at - gap, at);
+        spill = WindowByCommands(out, &used, limit, row, at, win, sent, spill);
+        if (spill == kCodingRefused) return kCodingRefused;
+        if (w >= n) break;
+        gap = static_cast<DWORD>(std::countl_zero(changed));
+        before = changed;
+        run = RunAfter(changed, run);
+        continue;
       }
       header = _mm512_or_si512(header, far.offsets);
       sent &= far.sent;
@@ -694,8 +748,11 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
     // Header and byte pairs in row order; the compress keeps the headers of
     // the starts and the changed bytes.
     constexpr uint64_t kEven = 0x5555555555555555ull;
-    const uint64_t keep0 = _pdep_u64(sent, kEven) | _pdep_u64(changed, kEven << 1);
-    const uint64_t keep1 = _pdep_u64(sent >> 32, kEven) | _pdep_u64(changed >> 32, kEven << 1);
+    // (Bytes a window before sent with its last command are not sent again.)
+    const uint64_t data = changed & ~_bzhi_u64(~uint64_t{0}, spill);
+    spill = 0;
+    const uint64_t keep0 = _pdep_u64(sent, kEven) | _pdep_u64(data, kEven << 1);
+    const uint64_t keep1 = _pdep_u64(sent >> 32, kEven) | _pdep_u64(data >> 32, kEven << 1);
     const DWORD n0 = static_cast<DWORD>(std::popcount(keep0));
     const DWORD n1 = static_cast<DWORD>(std::popcount(keep1));
     const __m512i kept0 = _mm512_maskz_compress_epi8(keep0, _mm512_permutex2var_epi8(header, pairLow, bytes));
@@ -714,7 +771,7 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
     if (w >= n) break;
     gap = static_cast<DWORD>(std::countl_zero(changed));
     before = changed;
-    run = ~changed == 0 ? run + kWindow : static_cast<DWORD>(std::countl_one(changed));
+    run = RunAfter(changed, run);
   }
   return used;
 }
@@ -729,14 +786,10 @@ ORQ_WIDE_TARGET DWORD DeltaRowLeastWide(const BYTE* seed, const BYTE* row, DWORD
       run = 0;
       continue;
     }
-    const bool inRun = run != 0;
-    const uint64_t runStarts = changed & ~((changed << 1) | static_cast<uint64_t>(inRun));
-    const DWORD onAt = (0 - run) & 7;
-    const bool goesOn = inRun && onAt < static_cast<DWORD>(std::countr_one(changed));
-    const uint64_t starts = CommandStarts(runStarts | static_cast<uint64_t>(goesOn) << onAt, changed);
+    const uint64_t starts = WindowCommandStarts(changed, WindowRunStarts(changed, run), run);
     changedBytes += static_cast<DWORD>(std::popcount(changed));
     commands += static_cast<DWORD>(std::popcount(starts));
-    run = ~changed == 0 ? run + kWindow : static_cast<DWORD>(std::countl_one(changed));
+    run = RunAfter(changed, run);
   }
   return changedBytes + commands;
 }

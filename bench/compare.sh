@@ -6,8 +6,8 @@
 #
 #   bench/compare.sh [BUILD_DIR]      (default build/default)
 #
-# Each line: wall seconds, largest resident size and output size; then
-# the row coders on photo rows beside memcpy.
+# First the row coders on photo rows beside memcpy; then for each job its
+# wall seconds, largest resident size and output size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build/default}/bin
@@ -53,6 +53,22 @@ peer_ps() {  # PS OUT
   measure "$2" gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -r600 -sPAPERSIZE=a4 -sOutputFile="$2" "$work/$1"
 }
 
+# The row coders on the photo rows beside memcpy of the same rows (medians
+# of 5 runs in one process), before the jobs leave the kernel pages to
+# write back.
+if [ -x "$bin/bench_raster" ]; then
+  "$bin/bench_raster" --benchmark_filter='^(Memcpy|Rle|DeltaRow|DeltaRowPortable)/0$' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk '$1 ~ /_median$/ && match($0, /bytes_per_second=[0-9.]+[kMGT]?\/s/) {
+        name = $1; sub(/\/0_median$/, "", name)
+        v = substr($0, RSTART + 17, RLENGTH - 19); u = substr(v, length(v)); r = v + 0
+        if (u == "k") r *= 1e3; else if (u == "M") r *= 1e6; else if (u == "G") r *= 1e9; else if (u == "T") r *= 1e12
+        rate[name] = r; order[++k] = name }
+      END { for (i = 1; i <= k; i++) { r = rate[order[i]]
+              printf "%-28s %8.2f GB/s  %5.1fx the time of memcpy\n", order[i] " (photo rows)", r / 1e9, rate["Memcpy"] / r } }'
+  echo
+fi
+
 have_gs=false
 command -v gs >/dev/null && have_gs=true
 printf '%-22s %-40s %s\n' "job" "orqprint" "gs -sDEVICE=pxlcolor -r600"
@@ -68,17 +84,3 @@ row "photo, 20 pages" photo20.page peer_photo 20
 row "vector, 100 pages" pages100.page peer_ps pages100.ps
 row "vector, 1000 pages" pages1000.page peer_ps pages1000.ps
 
-# The row coders on the photo rows beside memcpy of the same rows (medians
-# of 5 runs in one process).
-if [ -x "$bin/bench_raster" ]; then
-  echo
-  "$bin/bench_raster" --benchmark_filter='^(Memcpy|Rle|DeltaRow|DeltaRowPortable)/0$' --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true 2>/dev/null |
-    awk '$1 ~ /_median$/ && match($0, /bytes_per_second=[0-9.]+[kMGT]?\/s/) {
-        name = $1; sub(/\/0_median$/, "", name)
-        v = substr($0, RSTART + 17, RLENGTH - 19); u = substr(v, length(v)); r = v + 0
-        if (u == "k") r *= 1e3; else if (u == "M") r *= 1e6; else if (u == "G") r *= 1e9; else if (u == "T") r *= 1e12
-        rate[name] = r; order[++k] = name }
-      END { for (i = 1; i <= k; i++) { r = rate[order[i]]
-              printf "%-28s %8.2f GB/s  %5.1fx the time of memcpy\n", order[i] " (photo rows)", r / 1e9, rate["Memcpy"] / r } }'
-fi

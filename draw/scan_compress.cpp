@@ -566,8 +566,9 @@ inline uint64_t WindowRunStarts(uint64_t changed, DWORD run) {
 // command at its next multiple of 8, if the run still reaches it.
 inline uint64_t WindowCommandStarts(uint64_t changed, uint64_t runStarts, DWORD run) {
   const DWORD onAt = (0 - run) & 7;
-  const bool goesOn = run != 0 && onAt < static_cast<DWORD>(std::countr_one(changed));
-  return CommandStarts(runStarts | static_cast<uint64_t>(goesOn) << onAt, changed);
+  const uint64_t leading = changed & ~(changed + 1);  // the changed bytes from the window's start on
+  const uint64_t goesOn = leading & (static_cast<uint64_t>(run != 0) << onAt);
+  return CommandStarts(runStarts | goesOn, changed);
 }
 
 // The changed bytes that reach the end of the window.

@@ -637,24 +637,30 @@ ORQ_WIDE_TARGET __attribute__((noinline)) WideFar WideFarOffsets(const WideWindo
   return far;
 }
 
+// What a window coded a command at a time leaves.
+struct WindowSent {
+  DWORD used;   // bytes written in all, or kCodingRefused
+  DWORD spill;  // bytes of the next window sent
+};
+
 // The commands that start in a window one at a time, for a window with a
 // gap of 31 or more between its changes: first the bytes that carry the
 // last command of the window before on (unless that window sent them,
 // `sent` of them), then every command start's header, offset extension and
 // bytes, the last command's bytes reaching into the next window included.
-// The bytes of the next window so sent, or kCodingRefused when the limit
-// is reached.
-DWORD WindowByCommands(BYTE* out, DWORD* used, DWORD limit, const BYTE* row, DWORD at, const WideWindow& win,
-                       uint64_t starts, DWORD sent) {
+// Refused when the limit is reached.
+
+__attribute__((noinline)) WindowSent WindowByCommands(BYTE* out, DWORD used, DWORD limit, const BYTE* row, DWORD at,
+                                                      const WideWindow& win, uint64_t starts, DWORD sent) {
   DWORD last = at - win.gap;  // where the previous command ended
   if (win.inRun) {
     const DWORD firstStart = static_cast<DWORD>(std::countr_zero(starts));
     const DWORD runOn = static_cast<DWORD>(std::countr_one(win.changed));
     const DWORD carried = runOn < firstStart ? runOn : firstStart;
     if (!sent) {
-      if (*used + carried > limit) return kCodingRefused;
-      std::memcpy(out + *used, row + at, carried);
-      *used += carried;
+      if (used + carried > limit) return {kCodingRefused, 0};
+      std::memcpy(out + used, row + at, carried);
+      used += carried;
     }
     last = at + carried;
   }
@@ -663,10 +669,10 @@ DWORD WindowByCommands(BYTE* out, DWORD* used, DWORD limit, const BYTE* row, DWO
     const uint64_t from = (win.changed >> k) | (k ? win.next << (kWindow - k) : 0);
     const DWORD run = static_cast<DWORD>(std::countr_one(from));
     const DWORD count = run < 8 ? run : 8;
-    if (!DeltaCommand(out, *used, limit, at + k - last, row + at + k, count)) return kCodingRefused;
+    if (!DeltaCommand(out, used, limit, at + k - last, row + at + k, count)) return {kCodingRefused, 0};
     last = at + k + count;
   }
-  return last > at + kWindow ? last - (at + kWindow) : 0;
+  return {used, last > at + kWindow ? last - (at + kWindow) : 0};
 }
 
 }  // namespace
@@ -731,8 +737,10 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
       const WideWindow win{changed, next, runStarts, inRun, gap};
       const WideFar far = WideFarOffsets(win, lead, sizeof lead);
       if (!far.ok) {
-        spill = WindowByCommands(out, &used, limit, row, at, win, sent, spill);
-        if (spill == kCodingRefused) return kCodingRefused;
+        const WindowSent done = WindowByCommands(out, used, limit, row, at, win, sent, spill);
+        if (done.used == kCodingRefused) return kCodingRefused;
+        used = done.used;
+        spill = done.spill;
         if (w >= n) break;
         gap = static_cast<DWORD>(std::countl_zero(changed));
         before = changed;

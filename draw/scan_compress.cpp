@@ -756,14 +756,16 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
 
     // Header and byte pairs in row order; the compress keeps the headers of
     // the starts and the changed bytes.
-    constexpr uint64_t kEven = 0x5555555555555555ull;
     // (Bytes a window before sent with its last command are not sent again.)
     const uint64_t data = changed & ~_bzhi_u64(~uint64_t{0}, spill);
     spill = 0;
-    const uint64_t keep0 = _pdep_u64(sent, kEven) | _pdep_u64(data, kEven << 1);
-    const uint64_t keep1 = _pdep_u64(sent >> 32, kEven) | _pdep_u64(data >> 32, kEven << 1);
-    const DWORD n0 = static_cast<DWORD>(std::popcount(keep0));
-    const DWORD n1 = static_cast<DWORD>(std::popcount(keep1));
+    const __m512i sentFlags = _mm512_movm_epi8(sent);
+    const __m512i dataFlags = _mm512_movm_epi8(data);
+    const __mmask64 keep0 = _mm512_movepi8_mask(_mm512_permutex2var_epi8(sentFlags, pairLow, dataFlags));
+    const __mmask64 keep1 = _mm512_movepi8_mask(_mm512_permutex2var_epi8(sentFlags, pairHigh, dataFlags));
+    const DWORD n0 = static_cast<DWORD>(std::popcount(static_cast<uint32_t>(sent)) +
+                                        std::popcount(static_cast<uint32_t>(data)));
+    const DWORD n1 = static_cast<DWORD>(std::popcount(sent >> 32) + std::popcount(data >> 32));
     const __m512i kept0 = _mm512_maskz_compress_epi8(keep0, _mm512_permutex2var_epi8(header, pairLow, bytes));
     const __m512i kept1 = _mm512_maskz_compress_epi8(keep1, _mm512_permutex2var_epi8(header, pairHigh, bytes));
     if (limit - used >= 2 * kWindow) [[likely]] {

@@ -75,6 +75,9 @@ DWORD TIFFComp(BYTE* out, const BYTE* row, DWORD n, DWORD pad);
 // out), worked out without coding it.
 DWORD DeltaRowLeast(const BYTE* seed, const BYTE* row, DWORD n);
 
+// Its word-at-a-time and 64-byte forms (the latter only where
+// DeltaRowWideAvailable), which DeltaRowLeast chooses between; the same
+// split below for the whole-row commands and the coder.
 DWORD DeltaRowLeastPortable(const BYTE* seed, const BYTE* row, DWORD n);
 DWORD DeltaRowLeastWide(const BYTE* seed, const BYTE* row, DWORD n);
 

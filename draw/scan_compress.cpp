@@ -730,55 +730,53 @@ ORQ_WIDE_TARGET DWORD DeltaRowCompWide(BYTE* out, const BYTE* seed, const BYTE* 
     const __m512i after = _mm512_maskz_multishift_epi64_epi8(~uint64_t{0}, afterBits, around);
     const __m512i behind = _mm512_maskz_multishift_epi64_epi8(~uint64_t{0}, beforeBits, around);
     __m512i header = _mm512_permutex2var_epi8(countLow, after, countHigh);
-    DWORD leadLength = 0;
+    bool byCommands = false;
     if (!_mm512_mask_testn_epi8_mask(runStarts, behind, low7)) [[likely]] {
       header = _mm512_or_si512(header, _mm512_permutex2var_epi8(offsetLow, behind, offsetHigh));
     } else {
       const WideWindow win{changed, next, runStarts, inRun, gap};
       const WideFar far = WideFarOffsets(win, lead, sizeof lead);
-      if (!far.ok) {
+      if (far.ok) {
+        header = _mm512_or_si512(header, far.offsets);
+        sent &= far.sent;
+        if (used + far.leadLength > limit) return kCodingRefused;
+        for (DWORD b = 0; b < far.leadLength; ++b) out[used++] = lead[b];
+      } else {
         const WindowSent done = WindowByCommands(out, used, limit, row, at, win, sent, spill);
         if (done.used == kCodingRefused) return kCodingRefused;
         used = done.used;
         spill = done.spill;
-        if (w >= n) break;
-        gap = static_cast<DWORD>(std::countl_zero(changed));
-        before = changed;
-        run = RunAfter(changed, run);
-        continue;
+        byCommands = true;
       }
-      header = _mm512_or_si512(header, far.offsets);
-      sent &= far.sent;
-      leadLength = far.leadLength;
-      if (used + leadLength > limit) return kCodingRefused;
-      for (DWORD b = 0; b < leadLength; ++b) out[used++] = lead[b];
     }
 
-    // Header and byte pairs in row order; the compress keeps the headers of
-    // the starts and the changed bytes.
-    // (Bytes a window before sent with its last command are not sent again.)
-    const uint64_t data = changed & ~_bzhi_u64(~uint64_t{0}, spill);
-    spill = 0;
-    const __m512i sentFlags = _mm512_movm_epi8(sent);
-    const __m512i dataFlags = _mm512_movm_epi8(data);
-    const __mmask64 keep0 = _mm512_movepi8_mask(_mm512_permutex2var_epi8(sentFlags, pairLow, dataFlags));
-    const __mmask64 keep1 = _mm512_movepi8_mask(_mm512_permutex2var_epi8(sentFlags, pairHigh, dataFlags));
-    const DWORD n0 = static_cast<DWORD>(std::popcount(static_cast<uint32_t>(sent)) +
-                                        std::popcount(static_cast<uint32_t>(data)));
-    const DWORD n1 = static_cast<DWORD>(std::popcount(sent >> 32) + std::popcount(data >> 32));
-    const __m512i kept0 = _mm512_maskz_compress_epi8(keep0, _mm512_permutex2var_epi8(header, pairLow, bytes));
-    const __m512i kept1 = _mm512_maskz_compress_epi8(keep1, _mm512_permutex2var_epi8(header, pairHigh, bytes));
-    if (limit - used >= 2 * kWindow) [[likely]] {
-      // Whole stores while the limit leaves room for them; what they write
-      // past the commands is written over by the next ones.
-      _mm512_storeu_si512(out + used, kept0);
-      _mm512_storeu_si512(out + used + n0, kept1);
-    } else {
-      if (used + n0 + n1 > limit) return kCodingRefused;
-      _mm512_mask_storeu_epi8(out + used, _bzhi_u64(~uint64_t{0}, n0), kept0);
-      _mm512_mask_storeu_epi8(out + used + n0, _bzhi_u64(~uint64_t{0}, n1), kept1);
+    if (!byCommands) [[likely]] {
+      // Header and byte pairs in row order; the compress keeps the headers
+      // of the starts and the changed bytes (not those a window before sent
+      // with its last command).
+      const uint64_t data = changed & ~_bzhi_u64(~uint64_t{0}, spill);
+      spill = 0;
+      const __m512i sentFlags = _mm512_movm_epi8(sent);
+      const __m512i dataFlags = _mm512_movm_epi8(data);
+      const __mmask64 keep0 = _mm512_movepi8_mask(_mm512_permutex2var_epi8(sentFlags, pairLow, dataFlags));
+      const __mmask64 keep1 = _mm512_movepi8_mask(_mm512_permutex2var_epi8(sentFlags, pairHigh, dataFlags));
+      const DWORD n0 = static_cast<DWORD>(std::popcount(static_cast<uint32_t>(sent)) +
+                                          std::popcount(static_cast<uint32_t>(data)));
+      const DWORD n1 = static_cast<DWORD>(std::popcount(sent >> 32) + std::popcount(data >> 32));
+      const __m512i kept0 = _mm512_maskz_compress_epi8(keep0, _mm512_permutex2var_epi8(header, pairLow, bytes));
+      const __m512i kept1 = _mm512_maskz_compress_epi8(keep1, _mm512_permutex2var_epi8(header, pairHigh, bytes));
+      if (limit - used >= 2 * kWindow) [[likely]] {
+        // Whole stores while the limit leaves room for them; what they
+        // write past the commands is written over by the next ones.
+        _mm512_storeu_si512(out + used, kept0);
+        _mm512_storeu_si512(out + used + n0, kept1);
+      } else {
+        if (used + n0 + n1 > limit) return kCodingRefused;
+        _mm512_mask_storeu_epi8(out + used, _bzhi_u64(~uint64_t{0}, n0), kept0);
+        _mm512_mask_storeu_epi8(out + used + n0, _bzhi_u64(~uint64_t{0}, n1), kept1);
+      }
+      used += n0 + n1;
     }
-    used += n0 + n1;
     if (w >= n) break;
     gap = static_cast<DWORD>(std::countl_zero(changed));
     before = changed;

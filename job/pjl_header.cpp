@@ -61,15 +61,6 @@ void WriteWideLine(_UMPDDATA* rec, size_t chars, LPCWSTR format, Args... args) {
   DevWriteTSTR2STR(rec, line.data(), n);
 }
 
-// A colour-treatment index prints in grayscale: the colour-map flag of the
-// index when the configuration lists colour maps, else the built-in gray
-// treatment 4.  An index past the flag list is no grayscale treatment.
-bool GrayscaleTreatment(tagDRVDEVMODE* dm, BYTE index, DWORD maps) {
-  if (maps == 0) return index == 4;
-  if (index >= SECTINFO_GetEntryCount(dm, kSectCMapGray)) return false;
-  return SECTINFO_GetWord(dm, index, kSectCMapGray, nullptr) != 0;
-}
-
 }  // namespace
 
 void SanitizePJLText(char16_t* text) {
@@ -218,19 +209,7 @@ void PJL_WriteOrient(_UMPDDATA* rec) {
 
 BOOL DRVCC_AllObjectsGrayscale(_UMPDDATA* rec) {
   if (!rec || !rec->pdm || !rec->pdm->hDeviceInfo) return FALSE;
-  tagDRVDEVMODE* dm = rec->pdm;
-  if (!RetrieveDeviceInfo(dm, nullptr)) return FALSE;
-  const DWORD maps = SECTINFO_GetEntryCount(dm, kSectCMapText);
-  const tagCOLORCORRECT& cc = dm->ColorCorrect;
-  switch (cc.wMode) {
-    case 0:
-      return GrayscaleTreatment(dm, cc.All.bColorMap, maps);
-    case 1:
-      return GrayscaleTreatment(dm, cc.Text.bColorMap, maps) && GrayscaleTreatment(dm, cc.Graphics.bColorMap, maps) &&
-             GrayscaleTreatment(dm, cc.Images.bColorMap, maps);
-    default:
-      return maps == 0;
-  }
+  return CfgAllObjectsGrayscale(rec->pdm);
 }
 
 void PDL_WriteJobHeader(_UMPDDATA* rec) {

@@ -26,32 +26,12 @@ constexpr WORD kPatternResetValue = 1000;
 constexpr DWORD kDriverInfoLevel = 2;
 constexpr BYTE kFontMappingForceHost = 1;
 
-// Whether a colour-treatment index prints in grayscale: the colour map's
-// grayscale flag when the configuration lists colour maps, else the
-// built-in gray treatment 4.
-bool GrayTreatment(tagDRVDEVMODE* dm, BYTE index, DWORD maps) {
-  if (maps == 0) return index == 4;
-  if (index >= SECTINFO_GetEntryCount(dm, kSectCMapGray)) return false;
-  return SECTINFO_GetWord(dm, index, kSectCMapGray, nullptr) != 0;
-}
-
 // A colour job whose every object class maps to grayscale.  The job
 // framing asks the printer for grayscale through PJL then, which a printer
 // that does not read that line ignores; such a job is drawn as the
 // monochrome variant of its language, so that the stream itself is gray.
 bool GrayscaleJob(tagDRVDEVMODE* dm) {
-  if (!(dm->wEmulation & kEmulationColor) || !RetrieveDeviceInfo(dm, nullptr)) return false;
-  const DWORD maps = SECTINFO_GetEntryCount(dm, kSectCMapText);
-  const tagCOLORCORRECT& cc = dm->ColorCorrect;
-  switch (cc.wMode) {
-    case 0:
-      return GrayTreatment(dm, cc.All.bColorMap, maps);
-    case 1:
-      return GrayTreatment(dm, cc.Text.bColorMap, maps) && GrayTreatment(dm, cc.Graphics.bColorMap, maps) &&
-             GrayTreatment(dm, cc.Images.bColorMap, maps);
-    default:
-      return false;
-  }
+  return (dm->wEmulation & kEmulationColor) && CfgAllObjectsGrayscale(dm);
 }
 
 // Minimum device step in 1/720 inch for a resolution in dots per inch.

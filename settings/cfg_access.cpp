@@ -367,6 +367,34 @@ BOOL IsCustomPaperID(WORD id) {
   return id == 256;
 }
 
+namespace {
+
+// A colour-treatment index prints in grayscale: the colour map's grayscale
+// flag when the configuration lists colour maps, else the built-in gray
+// treatment 4.  An index past the flag list is no grayscale treatment.
+bool GrayscaleTreatment(tagDRVDEVMODE* dm, BYTE index, DWORD maps) {
+  if (maps == 0) return index == 4;
+  if (index >= SECTINFO_GetEntryCount(dm, kSectCMapGray)) return false;
+  return SECTINFO_GetWord(dm, index, kSectCMapGray, nullptr) != 0;
+}
+
+}  // namespace
+
+BOOL CfgAllObjectsGrayscale(tagDRVDEVMODE* dm) {
+  if (!Retrieved(dm)) return FALSE;
+  const DWORD maps = SECTINFO_GetEntryCount(dm, kSectCMapText);
+  const tagCOLORCORRECT& cc = dm->ColorCorrect;
+  switch (cc.wMode) {
+    case 0:
+      return GrayscaleTreatment(dm, cc.All.bColorMap, maps);
+    case 1:
+      return GrayscaleTreatment(dm, cc.Text.bColorMap, maps) && GrayscaleTreatment(dm, cc.Graphics.bColorMap, maps) &&
+             GrayscaleTreatment(dm, cc.Images.bColorMap, maps);
+    default:
+      return maps == 0;
+  }
+}
+
 BOOL IsCustomPaperIndex(tagDRVDEVMODE* dm, int index) {
   if (index < 0) return FALSE;
   cfg::HeaderLock h(Retrieved(dm));

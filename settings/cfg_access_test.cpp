@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "cfg_test_fixture.h"
 
 namespace {
@@ -298,6 +300,46 @@ TEST_F(CfgAccessTest, DefaultsOfASparseDescription) {
   EXPECT_TRUE(GetDriver_LoadBalance(d));
   EXPECT_EQ(IsColorDevice(d), 0u);
   EXPECT_EQ(GetDefaultDownloadMethod(d), 0);
+}
+
+// Whether every object class prints gray: through the grayscale flags of
+// the model's colour maps, or the built-in gray treatment 4 on a model
+// without colour maps; a correction mode other than 0 and 1 is gray only
+// on the latter.
+TEST_F(CfgAccessTest, AllObjectsGrayscaleByColourMapsOrTheBuiltInGray) {
+  std::string plain = Other("No maps");
+  for (const char* line : {"*ColorMap Vivid/Vivid colours: \"vivid\"\n", "*ColorMap Gray/Gray map: \"gray\"\n",
+                           "*GrayscaleMap: Gray\n", "*DefaultColorMap: Vivid\n"}) {
+    const size_t at = plain.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    plain.erase(at, std::strlen(line));
+  }
+  Devmode mapped = Rich();  // map 0 colour, map 1 gray
+  Devmode none = Rich(u"No maps", "nomaps.pdd", plain);
+  struct Case {
+    bool mapped;
+    WORD mode;
+    BYTE all, text, graphics, images;
+    BOOL gray;
+  };
+  const Case cases[] = {
+      {true, 0, 1, 0, 0, 0, TRUE},  {true, 0, 0, 1, 1, 1, FALSE}, {true, 0, 5, 0, 0, 0, FALSE},
+      {true, 1, 0, 1, 1, 1, TRUE},  {true, 1, 1, 1, 0, 1, FALSE}, {true, 7, 1, 1, 1, 1, FALSE},
+      {false, 0, 4, 0, 0, 0, TRUE}, {false, 0, 1, 4, 4, 4, FALSE}, {false, 1, 0, 4, 4, 4, TRUE},
+      {false, 1, 0, 4, 1, 4, FALSE}, {false, 7, 0, 0, 0, 0, TRUE},
+  };
+  for (const Case& c : cases) {
+    tagDRVDEVMODE* d = c.mapped ? mapped.get() : none.get();
+    ASSERT_TRUE(RetrieveDeviceInfo(d, nullptr));
+    tagCOLORCORRECT& cc = d->ColorCorrect;
+    cc.wMode = c.mode;
+    cc.All.bColorMap = c.all;
+    cc.Text.bColorMap = c.text;
+    cc.Graphics.bColorMap = c.graphics;
+    cc.Images.bColorMap = c.images;
+    EXPECT_EQ(CfgAllObjectsGrayscale(d), c.gray)
+        << (c.mapped ? "mapped" : "no maps") << " mode " << c.mode << " all " << int{c.all};
+  }
 }
 
 }  // namespace

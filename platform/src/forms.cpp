@@ -268,10 +268,7 @@ BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
   }
   std::lock_guard<std::mutex> guard(SpoolMutex());
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!lock.HeldOrDenied()) return FALSE;
   std::vector<Form> added = LoadAddedForms();
   for (const BuiltinForm& b : kBuiltinForms) {
     if (EqualNoCase(b.name, f.name)) {
@@ -312,10 +309,7 @@ BOOL DeleteFormW(HANDLE printer, LPCWSTR name) {
   }
   std::lock_guard<std::mutex> guard(SpoolMutex());
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!lock.HeldOrDenied()) return FALSE;
   std::vector<Form> added = LoadAddedForms();
   for (size_t i = 0; i < added.size(); ++i) {
     if (EqualNoCase(added[i].name, wanted)) {

@@ -186,6 +186,11 @@ StoreLock::~StoreLock() {
   if (fd_ >= 0) close(fd_);  // releases the flock
 }
 
+bool StoreLock::HeldOrDenied() const {
+  if (!ok()) SetLastError(ERROR_ACCESS_DENIED);
+  return ok();
+}
+
 std::mutex& SpoolMutex() {
   static std::mutex* m = new std::mutex;  // never destroyed: handles outlive statics
   return *m;
@@ -939,10 +944,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
   }
 
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!lock.HeldOrDenied()) return FALSE;
   PrinterRecord r;
   if (DWORD err = LoadOpenPrinter(*p, &r)) {
     SetLastError(err);
@@ -1130,10 +1132,7 @@ BOOL AddPrinterDriverW(LPCWSTR server, DWORD level, LPBYTE info) {
   }
   std::lock_guard<std::mutex> guard(SpoolMutex());
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!lock.HeldOrDenied()) return FALSE;
   // Adding a driver again replaces it, as an upgrade does; a file of its
   // key that holds another name is left alone.
   DriverRecord existing;
@@ -1197,10 +1196,7 @@ HANDLE AddPrinterW(LPCWSTR server, DWORD level, LPBYTE info) {
 
   std::lock_guard<std::mutex> guard(SpoolMutex());
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
-  }
+  if (!lock.HeldOrDenied()) return 0;
   DriverRecord d;
   if (LoadDriver(driver, &d) != ERROR_SUCCESS) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
@@ -1232,10 +1228,7 @@ BOOL DeletePrinter(HANDLE printer) {
     return FALSE;
   }
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!lock.HeldOrDenied()) return FALSE;
   PrinterRecord r;
   DWORD err = LoadOpenPrinter(*p, &r);
   if (err != ERROR_SUCCESS && err != ERROR_INVALID_DATA) {
@@ -1265,10 +1258,7 @@ BOOL DeletePrinterDriverW(LPCWSTR server, LPCWSTR environment, LPCWSTR driver_na
   }
   std::lock_guard<std::mutex> guard(SpoolMutex());
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!lock.HeldOrDenied()) return FALSE;
   DriverRecord d;
   if (DWORD err = LoadDriver(name, &d)) {
     SetLastError(err == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : err);
@@ -1540,10 +1530,7 @@ BOOL OrqTakePrinterSetup(HANDLE printer, HANDLE from) {
     return FALSE;
   }
   StoreLock lock;
-  if (!lock.ok()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!lock.HeldOrDenied()) return FALSE;
   PrinterRecord r, source;
   if (DWORD err = LoadOpenPrinter(*p, &r)) {
     SetLastError(err);

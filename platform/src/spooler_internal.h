@@ -147,6 +147,8 @@ class StoreLock {
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
   bool ok() const { return fd_ >= 0; }
+  // Held; when not, the caller's error is set to access denied.
+  bool HeldOrDenied() const;
 
  private:
   int fd_ = -1;

@@ -109,6 +109,11 @@ BOOL IsCustomPaperID(WORD id);
 BOOL IsCustomPaperIndex(tagDRVDEVMODE* dm, int index);
 WORD GetDefaultFontMapping(tagDRVDEVMODE* dm);
 WORD GetDefaultDownloadMethod(tagDRVDEVMODE* dm);
+// Whether every object class of the devmode's colour correction maps to a
+// grayscale colour map (on a model without colour maps: map 4).  A
+// correction mode other than all-objects (0) and per-class (1) is gray
+// only on a model without colour maps.
+BOOL CfgAllObjectsGrayscale(tagDRVDEVMODE* dm);
 
 // ---- Environment entries (do not retrieve) ----
 
